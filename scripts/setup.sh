@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every dependency from Debian's packages, builds the Release
+# plug-in with its tests and benchmarks, and installs Brivane.vst3 in ~/.vst3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    build-essential cmake ninja-build pkg-config ccache
+    juce-modules-source
+    libfftw3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libxcomposite-dev libxext-dev libfreetype-dev libfontconfig1-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    $sudo_cmd apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$(nproc)"
+
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Brivane.vst3"
+cp -R build/Brivane_artefacts/Release/VST3/Brivane.vst3 "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Brivane.vst3"
