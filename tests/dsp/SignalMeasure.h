@@ -1,0 +1,47 @@
+#pragma once
+
+// Small double-precision measuring tools for the DSP tests.
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace measure
+{
+constexpr double pi = 3.141592653589793238462643383279502884;
+
+inline std::vector<float> sine (double cyclesPerSample, int length, double amplitude = 1.0, double phase = 0.0)
+{
+    std::vector<float> x ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = (float) (amplitude * std::cos (2.0 * pi * cyclesPerSample * i + phase));
+    return x;
+}
+
+// Complex amplitude of the component at cyclesPerSample in x[start .. start + count),
+// with time referred to sample 0. Exact for a whole number of periods in the window.
+template <typename Sample>
+std::complex<double> tone (const std::vector<Sample>& x, double cyclesPerSample, int start, int count)
+{
+    std::complex<double> sum = 0.0;
+    for (int i = start; i < start + count; ++i)
+        sum += (double) x[(size_t) i] * std::polar (1.0, -2.0 * pi * cyclesPerSample * i);
+    return sum * (2.0 / count);
+}
+
+inline double dB (double magnitude) { return 20.0 * std::log10 (magnitude); }
+
+// Frequency response of one biquad (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at x cycles per sample.
+inline std::complex<double> biquadResponse (double a1, double a2, double b0, double b1, double b2, double x)
+{
+    const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * x);
+    const std::complex<double> z2 = z1 * z1;
+    return (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2);
+}
+
+// A biquad is stable when both poles lie inside the unit circle (the stability triangle).
+inline bool biquadStable (double a1, double a2)
+{
+    return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+}
+} // namespace measure
