@@ -1,0 +1,61 @@
+#pragma once
+
+#include "framework/GlobalRanges.h"
+
+// The product's parameter vocabulary: state identifiers, the ranges that
+// convert the parameters' values and texts, and the window-size names.
+//
+// Everything here lives in an unnamed namespace on purpose: the processor code
+// and the editor code each get a complete copy of their own, built when the
+// library loads, so neither depends on the other's static initialisation.
+namespace brivane
+{
+// Builders of the product's ranges (one definition, shared by every copy).
+qrel::ParameterRangeMixerSoftkneeLevel makeHarmonicLevelRange();
+qrel::ParameterRangePower makeBandwidthRange();
+qrel::ParameterRangePowerSym makeDriveRange();
+qrel::ParameterRange makeBandGainRange();
+qrel::ParameterRangeStrings makePhaseModeRange();
+
+namespace id
+{
+    namespace
+    {
+        // Index n - 1 for harmonic n; harmonic 1 is the dry signal.
+        const juce::Identifier level_h[5] { "level_h1", "level_h2", "level_h3", "level_h4", "level_h5" };
+        const juce::Identifier solo_h[5] { "solo_h1", "solo_h2", "solo_h3", "solo_h4", "solo_h5" };
+        const juce::Identifier dynamics { "dynamics" };
+        const juce::Identifier stereospread { "stereospread" };
+        const juce::Identifier phasemode { "phasemode" };
+        // Tracked pitch in Hz, a property of the display tree.
+        const juce::Identifier f0trackfreq { "f0trackfreq" };
+        // Index k - 1 for band k.
+        const juce::Identifier bandmode[4] { "band1mode", "band2mode", "band3mode", "band4mode" };
+        const juce::Identifier bandfreq[4] { "band1freq", "band2freq", "band3freq", "band4freq" };
+        const juce::Identifier bandbw[4] { "band1bw", "band2bw", "band3bw", "band4bw" };
+        const juce::Identifier bandgain[4] { "band1gain", "band2gain", "band3gain", "band4gain" };
+        const juce::Identifier strength { "strength" };
+        // Child of the display tree that carries the analyser curves.
+        const juce::Identifier acurvesetdata { "acurvesetdata" };
+    } // namespace
+} // namespace id
+
+namespace
+{
+    // Harmonic levels, -80..12 dB with a soft knee at -20 dB; "-inf" at the bottom.
+    qrel::ParameterRangeMixerSoftkneeLevel mixerLevelRange = makeHarmonicLevelRange();
+    // Band width in octaves, 1/6..12.
+    qrel::ParameterRangePower bandWidthRange = makeBandwidthRange();
+    // Band centre frequency, 20 Hz..20 kHz.
+    qrel::ParameterRangeFrequency bandFreqRange { { 20.0f, 20000.0f }, "Hz" };
+    // Drive, -30..30 dB, finer near 0.
+    qrel::ParameterRangePowerSym driveRange = makeDriveRange();
+    // Band gain, -20..20 dB.
+    qrel::ParameterRange bandGainRange = makeBandGainRange();
+    // "minimal" or "match".
+    qrel::ParameterRangeStrings phaseModeRange = makePhaseModeRange();
+
+    // Names of the editor's window sizes.
+    const juce::String guiSizeNames[3] { "large", "normal", "small" };
+} // namespace
+} // namespace brivane
