@@ -1,0 +1,142 @@
+#pragma once
+
+#include "framework/BlockWrapper.h"
+#include "framework/GlobalSettings.h"
+#include "framework/HostParam.h"
+#include "framework/Identifiers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace qrel
+{
+// Base of a product's audio processor: the state tree "plugindata" with its
+// undo manager, the settings binding, a fixed set of host slots bound to
+// tree properties, the block wrapper and a timer that syncs host and tree.
+// A product overrides the hooks and ends its constructor with initialiseState.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::ValueTree::Listener,
+                        public juce::Timer
+{
+public:
+    explicit PluginProcessor (const int& numHostParams);
+    ~PluginProcessor() override;
+
+    //==========================================================================
+    // Hooks for the product.
+
+    // Last step of prepareToPlay, with the block size capped at maxSubBlockSize.
+    virtual void prepare (double sampleRate, int maxBlockSize);
+    // One sub-block: clean samples, at most the prepared size, denormals off.
+    virtual void process (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
+    virtual void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // Applies a preset file so that the load is undoable and names the program.
+    virtual void loadPresetFile (const juce::File& file);
+    // Runs one command appended to "guievents".
+    virtual void handleGuiEvent (const juce::ValueTree& event);
+    // Called on the audio thread when a bypass cross-fade has ended.
+    virtual void bypassFadeFinished();
+    virtual bool isReadyToProcess();
+    // Strips per-instance values from a state about to be saved or merged.
+    virtual void sanitiseState (juce::ValueTree& state);
+    // Between the two merges of a restore.
+    virtual void adjustMergedState (juce::ValueTree& merged);
+    // After a restore has reached the live tree.
+    virtual void stateLoaded();
+    virtual bool canLoadState (const juce::ValueTree& state);
+    // Host synchronisation; an override calls the base first.
+    virtual void timerTick();
+
+    //==========================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "Brivane"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& name) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+
+    // juce::ValueTree::Listener
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+
+    // juce::Timer
+    void timerCallback() override;
+
+    //==========================================================================
+    // True while at least one editor is open ("editorsopen" of "params" > 0).
+    bool isEditorOpen() const;
+
+    // Binds slot `slot` to the property of the node; null when the slot does
+    // not exist.
+    HostParam* attachHostParameter (const juce::ValueTree& tree, const juce::Identifier& property,
+                                    const ParameterRange* range, const juce::String& name,
+                                    const juce::String& shortName, int slot);
+    // A tree change of a bound slot: opens its host gesture when needed and
+    // sends the value to the host.
+    void notifyHostOfParameterChange (int slot, float normalisedValue);
+    // Writes queued host values into the tree, here or (async) on the message
+    // thread; off the message thread it always hands the writes over.
+    void pushHostParameterChangesToPluginData (bool async);
+
+    // Captures the factory defaults, provides and loads the Init preset,
+    // clears the undo history and starts the timer. Last step of a product's
+    // constructor.
+    void initialiseState();
+
+    //==========================================================================
+    std::unique_ptr<GlobalSettings> globalSettings;
+    std::unique_ptr<juce::UndoManager> undoManager;
+    BypassFader bypassFader;
+    SubBlockSplitter subBlockSplitter;
+    juce::ValueTree pluginData;
+    juce::ValueTree guiEvents;
+    juce::ValueTree globalParams;
+    juce::ValueTree params;
+    juce::ValueTree stateSnapshot;
+    juce::ValueTree factoryDefaults;
+    bool programChanged = false;
+    bool presetLoading = false;
+    bool saveStateAsXml = false;
+    std::vector<HostParam*> hostParams;
+    double timerClock = 0.0;
+    double lastHostChangeTime = 0.0;
+    std::unique_ptr<HostParameterQueue> hostParameterQueue;
+
+protected:
+    void createStateTrees();
+    // Marks construction complete and starts the timer; initialiseState ends
+    // with it.
+    void constructionFinished();
+
+private:
+    // Writes the hand-over list into the tree (message thread).
+    void writeHandedOverValues();
+    // Applies "guirate"; the timer only runs once construction is complete,
+    // so a tick never meets a half-built product.
+    void applyTimerRate();
+
+    struct AsyncPush : juce::AsyncUpdater
+    {
+        explicit AsyncPush (PluginProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.writeHandedOverValues(); }
+        PluginProcessor& owner;
+    };
+
+    AsyncPush asyncPush { *this };
+    bool constructionComplete = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+} // namespace qrel

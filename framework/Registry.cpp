@@ -1,0 +1,78 @@
+#include "framework/Registry.h"
+
+namespace qrel::registry
+{
+namespace
+{
+const char* const rootTag = "REGISTRY";
+const char* const valueTag = "VALUE";
+const char* const keyAttribute = "path";
+const char* const textAttribute = "text";
+
+// Loaded fresh on every call: values are read rarely and another process
+// (the other deliverable, a set-up tool) may have changed them.
+std::unique_ptr<juce::XmlElement> loadStore()
+{
+    const auto file = getStoreFile();
+    if (file != juce::File() && file.existsAsFile())
+        if (auto xml = juce::parseXMLIfTagMatches (file, rootTag))
+            return xml;
+    return std::make_unique<juce::XmlElement> (rootTag);
+}
+
+bool saveStore (const juce::XmlElement& store)
+{
+    const auto file = getStoreFile();
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+        return false;
+    return store.writeTo (file);
+}
+
+juce::XmlElement* findValue (juce::XmlElement& store, const juce::String& path)
+{
+    for (auto* e : store.getChildWithTagNameIterator (valueTag))
+        if (e->getStringAttribute (keyAttribute).equalsIgnoreCase (path))
+            return e;
+    return nullptr;
+}
+} // namespace
+
+juce::File getStoreFile()
+{
+    const auto config = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    if (config == juce::File() || config.getFullPathName().isEmpty())
+        return {};
+    return config.getChildFile ("Quenrill").getChildFile ("registry.xml");
+}
+
+juce::String getValue (const juce::String& path)
+{
+    auto store = loadStore();
+    if (auto* e = findValue (*store, path))
+        return e->getStringAttribute (textAttribute);
+    return {};
+}
+
+bool setValue (const juce::String& path, const juce::String& text)
+{
+    auto store = loadStore();
+    auto* e = findValue (*store, path);
+    if (e == nullptr)
+    {
+        e = store->createNewChildElement (valueTag);
+        e->setAttribute (keyAttribute, path);
+    }
+    e->setAttribute (textAttribute, text);
+    return saveStore (*store);
+}
+
+bool deleteValue (const juce::String& path)
+{
+    auto store = loadStore();
+    auto* e = findValue (*store, path);
+    if (e == nullptr)
+        return false;
+    store->removeChildElement (e, true);
+    return saveStore (*store);
+}
+} // namespace qrel::registry
