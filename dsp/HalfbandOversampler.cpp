@@ -1,5 +1,7 @@
 #include "dsp/HalfbandOversampler.h"
 
+#include <new>
+
 namespace
 {
 typedef double Double2 __attribute__ ((vector_size (16)));
@@ -74,7 +76,10 @@ void clearStates (HalfbandOversampler::Direction& d) noexcept
 
 HalfbandOversampler* HalfbandOversampler::create()
 {
-    auto* o = new HalfbandOversampler();
+    void* block = alignedMalloc (sizeof (HalfbandOversampler), 64);
+    if (block == nullptr)
+        return nullptr;
+    auto* o = new (block) HalfbandOversampler();
     writeTables (o->up);
     writeTables (o->down);
     return o;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include "dsp/AlignedBuffer.h"
 
 // Fixed 4x up- and down-sampler: two cascaded polyphase IIR half-band steps, each two
 // branches of first-order all-pass sections in z^-2 (the classic Valenzuela and
@@ -21,7 +21,8 @@ public:
         Pair step2States[2];
     };
 
-    // Allocates the aligned object with both tables written and every state zero.
+    // Allocates the aligned object with both tables written and every state zero;
+    // hold it in a HalfbandOversamplerPtr. Null when the heap refuses.
     static HalfbandOversampler* create();
 
     // Zeroes the states of both directions.
@@ -39,4 +40,4 @@ private:
     HalfbandOversampler() = default;
 };
 
-using HalfbandOversamplerPtr = std::unique_ptr<HalfbandOversampler>;
+using HalfbandOversamplerPtr = AlignedObjectPtr<HalfbandOversampler>;

@@ -23,9 +23,16 @@ inline std::vector<float> sine (double cyclesPerSample, int length, double ampli
 template <typename Sample>
 std::complex<double> tone (const std::vector<Sample>& x, double cyclesPerSample, int start, int count)
 {
-    std::complex<double> sum = 0.0;
+    // The reference phasor advances by multiplication, re-anchored every 1024 samples.
+    const std::complex<double> step = std::polar (1.0, -2.0 * pi * cyclesPerSample);
+    std::complex<double> sum = 0.0, phasor;
     for (int i = start; i < start + count; ++i)
-        sum += (double) x[(size_t) i] * std::polar (1.0, -2.0 * pi * cyclesPerSample * i);
+    {
+        if ((i - start) % 1024 == 0)
+            phasor = std::polar (1.0, -2.0 * pi * cyclesPerSample * i);
+        sum += (double) x[(size_t) i] * phasor;
+        phasor *= step;
+    }
     return sum * (2.0 / count);
 }
 
