@@ -1,0 +1,423 @@
+#include "dsp/SpectrumAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int maxPreparedBins = 16385; // a 32768-point frame
+constexpr float levelFloor = 1.0000003e-10f;
+
+float toDb (float v) noexcept { return v > levelFloor ? 20.0f * std::log10 (v) : -200.0f; }
+
+// 10^(-dB / 20) for the per-frame fall, as a rational approximation of 2^b.
+float decayFactor (int hop, float decayDbPerSecond, double sampleRate) noexcept
+{
+    const float b = float (double (float (hop) * decayDbPerSecond) / sampleRate) * -0.1660964f;
+    int d = int (b);
+    if (std::signbit (b))
+        d -= 1;
+    const float f = b - float (d);
+    const float frac = (1.0f + 0.36685514f * f + 0.047886018f * f * f) / (1.0f - 0.3262717f * f + 0.033642303f * f * f);
+    return std::ldexp (1.0f, d) * frac;
+}
+} // namespace
+
+void generateWindow (WindowType type, float* out, int length, float)
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    for (int i = 0; i < length; ++i)
+    {
+        const double x = double (i) / double (length);
+        const double c1 = std::cos (twoPi * x), c2 = std::cos (2.0 * twoPi * x), c3 = std::cos (3.0 * twoPi * x);
+        double w = 1.0;
+        switch (type)
+        {
+            case WindowType::sine:            w = std::sin (0.5 * twoPi * x); break;
+            case WindowType::hann:            w = 0.5 - 0.5 * c1; break;
+            case WindowType::hamming:         w = 0.53836 - 0.46164 * c1; break;
+            case WindowType::blackman:        w = 0.42 - 0.5 * c1 + 0.08 * c2; break;
+            case WindowType::blackmanHarris:  w = 0.35875 - 0.48829 * c1 + 0.14128 * c2 - 0.01168 * c3; break;
+            case WindowType::blackmanNuttall: w = 0.3635819 - 0.4891775 * c1 + 0.1365995 * c2 - 0.0106411 * c3; break;
+            case WindowType::nuttall:         w = 0.355768 - 0.487396 * c1 + 0.144232 * c2 - 0.012604 * c3; break;
+        }
+        out[i] = float (w);
+    }
+}
+
+void WindowTable::generate (int newLength)
+{
+    length = newLength;
+    data.setSize (newLength);
+    if (data.data == nullptr || newLength <= 0)
+        return;
+    generateWindow (type, data.data, newLength, shape);
+
+    double sum = 0.0;
+    for (int i = 0; i < newLength; ++i)
+        sum += double (data[i]);
+    const float mean = float (sum / double (newLength));
+    const float scale = 1.0f / mean;
+    for (int i = 0; i < newLength; ++i)
+        data[i] *= scale;
+}
+
+//==============================================================================
+void SpectrumSmoother::reserve (int bins)
+{
+    if (bins <= bufferBins)
+        return;
+    difference.setSize (bins + 1);
+    normaliser.setSize (bins);
+    spreads.resize (std::size_t (bins));
+    bufferBins = bins;
+}
+
+void SpectrumSmoother::configure (int bins, float newWidth)
+{
+    if (bins == numBins && newWidth == width)
+        return;
+
+    numBins = bins;
+    width = newWidth;
+    reserve (bins);
+    const float spreadExponent = 0.27566442f * width;
+    lowFactor = std::exp (-spreadExponent);
+    highFactor = std::exp (spreadExponent);
+
+    // Bin i spreads over [lo, hi): a part of bin g - 1, bins g .. l - 1 whole
+    // and a part of bin l, with weights normalised to 1; bins narrower than
+    // one bin stay where they are. Ranges beyond the last bin are dropped.
+    const int n = bins;
+    for (int i = 0; i < n; ++i)
+    {
+        const float lo = float (i) * lowFactor + 0.5f;
+        const float hi = float (i) * highFactor + 0.5f;
+        Spread sp {};
+        if (hi - lo > 1.0f)
+        {
+            const float g = std::ceil (lo);
+            const float l = std::floor (hi);
+            const float u = 1.0f / ((l - g) + (g - lo) + (hi - l));
+            sp.a0 = int (g) - 1;
+            sp.a1 = int (g);
+            sp.a2 = int (l);
+            sp.a3 = int (l) + 1;
+            sp.low = u * (g - lo);
+            sp.mid = u;
+            sp.high = u * (hi - l);
+        }
+        else
+        {
+            sp.a0 = i;
+            sp.a1 = sp.a2 = sp.a3 = i + 1;
+            sp.low = 1.0f;
+        }
+        // Clamp to the difference array's last entry, which nothing reads back.
+        if (sp.a0 >= n) sp.low = 0.0f;
+        if (sp.a1 >= n) sp.mid = 0.0f;
+        if (sp.a2 >= n) sp.high = 0.0f;
+        sp.a0 = std::min (sp.a0, n);
+        sp.a1 = std::min (sp.a1, n);
+        sp.a2 = std::min (sp.a2, n);
+        sp.a3 = std::min (sp.a3, n);
+        spreads[std::size_t (i)] = sp;
+    }
+
+    // The weights each output bin receives depend only on the geometry: sum them once.
+    std::fill (difference.data, difference.data + n + 1, 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& sp = spreads[std::size_t (i)];
+        difference[sp.a0] += sp.low;
+        difference[sp.a1] += sp.mid - sp.low;
+        difference[sp.a2] += sp.high - sp.mid;
+        difference[sp.a3] -= sp.high;
+    }
+    float t = 0.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        t += difference[j];
+        normaliser[j] = 1.0f / t;
+    }
+}
+
+void SpectrumSmoother::spreadAll (const float* values, int n) noexcept
+{
+    float* diff = difference.data;
+    std::fill (diff, diff + n + 1, 0.0f);
+    const Spread* sp = spreads.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = values[i];
+        diff[sp[i].a0] += v * sp[i].low;
+        diff[sp[i].a1] += v * (sp[i].mid - sp[i].low);
+        diff[sp[i].a2] += v * (sp[i].high - sp[i].mid);
+        diff[sp[i].a3] -= v * sp[i].high;
+    }
+}
+
+void SpectrumSmoother::apply (float* values, int n) noexcept
+{
+    if (n <= 0 || n != numBins)
+        return;
+
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        spreadAll (values, n);
+        float t = 0.0f;
+        for (int j = 0; j < n; ++j)
+        {
+            t += difference[j];
+            values[j] = t * normaliser[j];
+        }
+    }
+}
+
+//==============================================================================
+SpectrumAnalyzer::SpectrumAnalyzer()
+{
+    // Room for every frame length up to 32768, so that no later size change
+    // reallocates the bin buffers.
+    spectrum.setSize (maxPreparedBins);
+    peakHold.setSize (maxPreparedBins);
+    smoothed.setSize (maxPreparedBins);
+    display.setSize (maxPreparedBins);
+    readerCopy.setSize (maxPreparedBins);
+    smoother.reserve (maxPreparedBins);
+
+    window.type = WindowType::nuttall;
+    window.shape = 0.5f;
+    window.generate (512);
+
+    setFftSize (4096);
+    setSampleRate (44100.0, 20.0);
+}
+
+SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+
+void SpectrumAnalyzer::sizeInput()
+{
+    for (auto& ring : rings)
+        ring.grow (fftSize);
+    frame.setSize (fftSize, numChannels);
+}
+
+void SpectrumAnalyzer::setFftSize (int size)
+{
+    if (fft != nullptr && size == fft->size)
+        return;
+
+    fftSize = size;
+    sizeInput();
+    fft = std::make_unique<RealFFT> (size);
+    window.generate (size);
+    spectrum.setSize (fft->numBins);
+    peakHold.setSize (fft->numBins);
+    smoothed.setSize (fft->numBins);
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        display.setSize (fft->numBins);
+    }
+    clear();
+}
+
+void SpectrumAnalyzer::setSampleRate (double newSampleRate, double newFrameRate)
+{
+    if (newSampleRate == sampleRate && newFrameRate == frameRate)
+        return;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        sampleRate = newSampleRate;
+    }
+    frameRate = newFrameRate;
+    numChannels = 1;
+    fftSize = fft->size;
+    // A rate below the frame rate would give no hop at all; analyse every sample instead.
+    hop = std::max (1, int (sampleRate / frameRate));
+    sizeInput();
+    hopCounter = 0;
+    clear();
+}
+
+void SpectrumAnalyzer::clear()
+{
+    hopCounter = 0;
+    for (auto& ring : rings)
+        ring.clear();
+    peakHold.fill (1.0e-16f);
+    std::lock_guard<std::mutex> guard (lock);
+    display.fill (1.0e-16f);
+}
+
+void SpectrumAnalyzer::pushSamples (const ChannelBlockView& block, double blockStartTime) noexcept
+{
+    if (block.numChannels < numChannels || fft == nullptr)
+        return;
+
+    const int n = fftSize;
+    consumed = 0;
+    int remaining = block.numSamples;
+    while (remaining > 0)
+    {
+        const int a = std::min (remaining, std::min (hop - hopCounter, n));
+        for (int c = 0; c < numChannels; ++c)
+            rings[c].write (block.channels[c] + consumed, a);
+        hopCounter += a;
+        consumed += a;
+
+        if (hopCounter >= hop)
+        {
+            hopCounter = 0;
+            for (int c = 0; c < numChannels; ++c)
+                rings[c].readLast (frame.getChannel (c), n);
+            FloatSpan frame0 = frame.channelSpan (0);
+            frame0.multiply (window.data.span());
+            fft->forward (frame0, spectrum.span());
+            analyseFrame (blockStartTime + double (consumed) / sampleRate);
+        }
+        remaining -= a;
+    }
+}
+
+void SpectrumAnalyzer::analyseFrame (double time) noexcept
+{
+    const int numBins = fft->numBins;
+    const float g = decayFactor (hop, decayDbPerSecond, sampleRate);
+    const float s = 2.0f * fft->reciprocal;
+
+    float* hold = peakHold.data;
+    const float* re = spectrum.re.data;
+    const float* im = spectrum.im.data;
+    int k = 0;
+    for (; k + 4 <= numBins; k += 4)
+        for (int j = k; j < k + 4; ++j)
+            hold[j] = std::max (hold[j] * g + 1.0e-18f, std::sqrt (re[j] * re[j] + im[j] * im[j]) * s);
+    for (; k < numBins; ++k)
+        hold[k] = std::max (hold[k] * g + 1.0e-18f, std::sqrt (re[k] * re[k] + im[k] * im[k]) * s);
+
+    const float* source = hold;
+    if (smoothingWidth > 0.01f)
+    {
+        smoother.configure (numBins, smoothingWidth);
+        std::memcpy (smoothed.data, hold, std::size_t (numBins) * sizeof (float));
+        smoother.apply (smoothed.data, numBins);
+        source = smoothed.data;
+    }
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        frameTime = time;
+        std::memcpy (display.data, source, std::size_t (numBins) * sizeof (float));
+    }
+
+    const auto peak = FloatSpan { hold, numBins }.findMaxAndIndex();
+    if (trackPeak && peak.index > 0 && peak.index < numBins - 1)
+    {
+        const auto level = [] (float v) { return v > 0.0f ? 20.0f * std::log10 (v) : -1000.0f; };
+        const float a = level (hold[peak.index - 1]), b = level (hold[peak.index]), c = level (hold[peak.index + 1]);
+        const float q = a - 2.0f * b + c;
+        const float offset = q != 0.0f ? 0.5f * (a - c) / q : 0.0f;
+        peakFrequency = float ((double (peak.index) + double (offset)) * sampleRate / double (fftSize));
+        peakLevel = b - 0.25f * (a - c) * offset;
+    }
+
+    if (peak.value >= 1.0e-8f)
+        hasNewData.store (true, std::memory_order_release);
+}
+
+double SpectrumAnalyzer::readDisplayCurve (FloatSpan curve)
+{
+    int numBins = 0;
+    double time = 0.0, rate = 0.0;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        numBins = display.size;
+        readerCopy.setSize (numBins); // pre-sized for every frame length up to 32768
+        if (readerCopy.size == numBins)
+            std::memcpy (readerCopy.data, display.data, std::size_t (numBins) * sizeof (float));
+        time = frameTime;
+        rate = sampleRate;
+    }
+    computeLogFrequencyCurve (readerCopy.span(), rate, curve);
+    return time;
+}
+
+//==============================================================================
+void computeLogFrequencyCurve (FloatSpan magnitudes, double sampleRate, FloatSpan curve)
+{
+    const int B = magnitudes.size;
+    const int n = curve.size;
+    if (n <= 0)
+        return;
+    if (B <= 0 || ! (sampleRate > 0.0))
+    {
+        std::fill (curve.begin(), curve.end(), -200.0f);
+        return;
+    }
+
+    const float* mag = magnitudes.data;
+    const auto binOf = [B, sampleRate] (double f) { return f * 2.0 * double (B) / sampleRate; };
+    const auto clampBin = [B] (int i) { return std::clamp (i, 0, B - 1); };
+
+    const double r = n > 1 ? std::pow (22000.0 / 15.0, 1.0 / double (n - 1)) : 1.0;
+
+    // Where neighbouring points are less than three bins apart, interpolate.
+    int split = n;
+    if (n > 1)
+    {
+        const double rs = std::pow (double (22000.0f / 15.0f), 1.0 / double (n - 1));
+        const double k = std::round (std::log (0.1 * sampleRate / (double (B) * (rs - 1.0))) / std::log (rs));
+        split = int (std::clamp (k, 0.0, double (n)));
+    }
+
+    double f = 15.0;
+    int o = int (std::floor (float (binOf (15.0))));
+    float p0 = toDb (mag[clampBin (o - 1)]), p1 = toDb (mag[clampBin (o)]);
+    float p2 = toDb (mag[clampBin (o + 1)]), p3 = toDb (mag[clampBin (o + 2)]);
+
+    for (int k = 0; k < split; ++k, f *= r)
+    {
+        const float d = float (binOf (f));
+        const float fl = std::floor (d);
+        const float t = d - fl;
+        while (float (o) < fl)
+        {
+            p0 = p1;
+            p1 = p2;
+            p2 = p3;
+            p3 = toDb (mag[std::min (o + 3, B - 1)]);
+            ++o;
+        }
+        curve[k] = ((p1 - p2) * 0.5f + (p3 - p0) * 0.16666667f) * t * t * t
+                 + ((p2 + p0) * 0.5f - p1) * t * t
+                 + (p2 - p0) * 0.5f * t
+                 + (p2 + p0) * 0.16666667f + p1 * 0.6666667f;
+    }
+
+    if (split >= n)
+        return;
+
+    // Above, each point is the mean of the bins between its edges, half a
+    // point below and above it.
+    double edgeFrequency = f / std::sqrt (r);
+    int lower = clampBin (int (binOf (edgeFrequency) + 0.5));
+    for (int k = split; k < n; ++k)
+    {
+        edgeFrequency *= r;
+        const int upper = std::min (int (binOf (edgeFrequency) + 0.5), B - 1);
+        float value = 0.0f;
+        if (upper > lower)
+        {
+            float sum = 0.0f;
+            for (int i = lower; i < upper; ++i)
+                sum += mag[i];
+            value = sum / float (upper - lower);
+        }
+        curve[k] = value;
+        lower = upper;
+    }
+    FloatSpan { curve.data + split, n - split }.toDecibels (levelFloor);
+}

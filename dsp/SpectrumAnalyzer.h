@@ -1,0 +1,138 @@
+#pragma once
+
+#include "dsp/AlignedBuffer.h"
+#include "dsp/ChannelBlockView.h"
+#include "dsp/RealFFT.h"
+#include "dsp/SampleRing.h"
+#include "dsp/Spans.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+enum class WindowType : int32_t
+{
+    sine = 0,
+    hann = 1,
+    hamming = 2,
+    blackman = 3,
+    blackmanHarris = 4,
+    blackmanNuttall = 5,
+    nuttall = 6
+};
+
+// Periodic window (x = i / length), computed in double, stored as float.
+void generateWindow (WindowType type, float* out, int length, float shape);
+
+struct WindowTable
+{
+    AlignedBuffer<float> data;
+    WindowType type = WindowType::nuttall;
+    int32_t length = 0;
+    float shape = 0.5f;
+
+    // Regenerates at a new length and scales the window to a mean of 1.
+    void generate (int newLength);
+};
+
+// Fractional-octave smoothing with difference arrays: each pass spreads every
+// bin over about 0.7954 x width octaves around it and normalises, so the cost
+// per pass is linear in the bin count whatever the width. Four passes.
+struct SpectrumSmoother
+{
+    int32_t numBins = 0;
+    float width = 0.0f;
+    float lowFactor = 1.0f;
+    float highFactor = 1.0f;
+    int32_t bufferBins = 0;
+    AlignedBuffer<float> difference; // numBins + 1
+    AlignedBuffer<float> normaliser; // numBins
+
+    // Allocates only when the bin count grows beyond the buffers.
+    void configure (int numBins, float width);
+    void reserve (int bins);
+    void apply (float* values, int numBins) noexcept;
+
+private:
+    void spreadAll (const float* values, int n) noexcept;
+
+    // Where each bin spreads, worked out once per geometry: it adds to the
+    // difference array at four places (a partial bin, whole bins, a partial bin).
+    struct Spread { int32_t a0, a1, a2, a3; float low, mid, high; };
+    std::vector<Spread> spreads;
+};
+
+// Display spectrum analyser: the audio thread pushes a mono stream; every hop
+// (sampleRate / frameRate samples) the newest N samples are Nuttall-windowed,
+// transformed, and folded into a peak-hold magnitude spectrum that falls at
+// decayDbPerSecond. Magnitudes are single-sided and linear: a sine of
+// amplitude A centred on a bin reads A. The finished spectrum is handed to the
+// message thread under 'lock'; the reader builds its curve from a copy, so the
+// audio thread never waits for the curve.
+class SpectrumAnalyzer
+{
+public:
+    SpectrumAnalyzer();
+    ~SpectrumAnalyzer();
+
+    // Prepare path: the frame length (a power of two up to 32768). Clears.
+    void setFftSize (int size);
+
+    // Prepare path: sample rate and frames per second (hop = rate / frames). Clears.
+    void setSampleRate (double sampleRate, double frameRate);
+
+    // Forgets the input and the spectra (which then read 1e-16).
+    void clear();
+
+    // Audio thread: feeds channel 0 of the block; blockStartTime is the audio
+    // time in seconds of the block's first sample.
+    void pushSamples (const ChannelBlockView& block, double blockStartTime) noexcept;
+
+    // Message thread: true once per new spectrum since the last call.
+    bool takeNewData() noexcept { return hasNewData.exchange (false, std::memory_order_acquire); }
+
+    // Message thread: builds the display curve of the latest spectrum into
+    // 'curve' (see computeLogFrequencyCurve) and returns its analysis time.
+    // Only the copy of the spectrum happens under the lock.
+    double readDisplayCurve (FloatSpan curve);
+
+    int32_t fftSize = 0;
+    int32_t numChannels = 1;
+    int32_t hop = 1;
+    int32_t hopCounter = 0;
+    int32_t consumed = 0;
+    MultiChannelBuffer frame;
+    SampleRing rings[1];
+    double frameRate = 0.0;
+    std::atomic<bool> hasNewData { false };
+    bool trackPeak = false;
+    float peakFrequency = 0.0f;
+    float peakLevel = -200.0f;
+    double frameTime = 0.0;
+    float smoothingWidth = 0.0f;
+    SplitComplexBuffer spectrum;
+    AlignedBuffer<float> peakHold;
+    AlignedBuffer<float> smoothed;
+    std::mutex lock;
+    AlignedBuffer<float> display;
+    std::unique_ptr<RealFFT> fft;
+    SpectrumSmoother smoother;
+    WindowTable window;
+    double sampleRate = 0.0;
+    float decayDbPerSecond = 20.0f;
+
+private:
+    void analyseFrame (double time) noexcept;
+    void sizeInput();
+
+    AlignedBuffer<float> readerCopy; // the message thread's copy of display
+};
+
+// Turns curve.size points of a logarithmic 15 Hz .. 22 kHz axis into dB from
+// magnitudes.size linear bins (bin spacing sampleRate / (2 x bins)). Where
+// points lie closer than three bins apart a cubic B-spline through the bin
+// levels is sampled; above, each point is the mean of the bins it covers.
+// Levels at or below 1e-10, and frequencies beyond the last bin, read -200 dB.
+void computeLogFrequencyCurve (FloatSpan magnitudes, double sampleRate, FloatSpan curve);
