@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/AlignedBuffer.h"
+#include "dsp/HilbertTransformer.h"
+#include "engine/GainRamp.h"
+
+// One harmonic: a gain inside the amplitude clamp and the output level.
+struct HarmonicVoice
+{
+    GainRamp voiceGain { 0.0f, 256.0f };
+    GainRamp level { 1.0f, 256.0f };
+};
+
+// Adds the 2nd to 5th harmonics of a band signal (at four times the host
+// rate) without distorting it: the analytic signal z is reduced to its unit
+// phasor, harmonic n is a Chebyshev polynomial of a rotated cosine of that
+// phasor, sin(phi) in giving sin(n phi) out, and its amplitude is
+// min(G |z|^(1 + a (n - 1)), 1) L with a the dynamics exponent.
+struct HarmonicGenerator
+{
+    HarmonicGenerator();
+
+    // Ramp lengths for the rate, buffers for the largest block, transformer
+    // band from 20 Hz to the host's Nyquist frequency; then reset.
+    void prepare (double sampleRate4x, int blockSize4x);
+
+    // Clears the transformer and ends the gain and level ramps on their targets;
+    // the dynamics exponent keeps ramping.
+    void reset() noexcept;
+
+    // Adds the four harmonics of in into the four outputs (in.size samples each).
+    void process (FloatSpan in, FloatSpan outH2, FloatSpan outH3, FloatSpan outH4, FloatSpan outH5) noexcept;
+
+    bool active = false;
+    SplitComplexBuffer analytic { 0 };
+    AlignedBuffer<float> magnitude;
+    AlignedBuffer<float> envelope;
+    AlignedBuffer<float> work;
+    AlignedObjectPtr<HilbertTransformer> hilbert;
+    GainRamp exponentRamp { 0.0f, 256.0f };
+    GainRamp inputGain { 1.0f, 256.0f };
+    HarmonicVoice voices[4];
+};
