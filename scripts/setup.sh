@@ -12,6 +12,7 @@ packages=(
     libxcomposite-dev libxext-dev libfreetype-dev libfontconfig1-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,636 @@
+#include "framework/StateChunk.h"
+
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+namespace qrel
+{
+const char* const stateMagic = "Brivane";
+const char* const stateVersion = "0.9.0";
+const char* const statePluginVersion = "1.1.2";
+
+namespace
+{
+const juce::Identifier idMagic ("magic");
+const juce::Identifier idVd ("vd");
+const juce::Identifier idPresetUndoTimestamp ("presetundotimestamp");
+
+// Children a chunk never carries: the command channel (a stored command would run
+// on restore), the settings mirror (a chunk must not rewrite the settings file),
+// display data and tables that are rebuilt at run time.
+const char* const unsavedNodeTypes[] = { "valranges", "guievents", "stringtables", "globalparams", "vd" };
+
+bool isValidUtf8 (const uint8_t* text, size_t numBytes)
+{
+    return numBytes == 0
+        || juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), int (numBytes));
+}
+
+// Node types and property names must be names the XML form can carry, or a state
+// read from a binary chunk could not be saved and read again.
+bool isStorableName (const char* name, size_t length)
+{
+    const auto isStart = [] (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+    const auto isBody = [&] (char c) { return isStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+
+    // The XML form names a binary value "base64:" plus the property's name, and
+    // reading strips that prefix again: what follows it must be a name too.
+    if (length >= 7 && std::memcmp (name, "base64:", 7) == 0)
+        return isStorableName (name + 7, length - 7);
+
+    if (length == 0 || ! isStart (name[0]))
+        return false;
+    for (size_t i = 1; i < length; ++i)
+        if (! isBody (name[i]))
+            return false;
+    return true;
+}
+
+// Walks JUCE's binary value-tree form without building anything, so that the JUCE
+// reader only ever sees data it reads completely: JUCE's reader trusts the counts
+// and sizes in the data (it reserves for them up front) and returns half-read trees.
+class BinaryChunkCheck
+{
+public:
+    BinaryChunkCheck (const uint8_t* data, size_t numBytes) : pos (data), end (data + numBytes) {}
+
+    bool tree (int depth)
+    {
+        if (depth > maxStateChunkDepth || ! name())
+            return false;
+
+        int numProperties = 0;
+        if (! compressedInt (numProperties) || numProperties < 0)
+            return false;
+
+        for (int i = 0; i < numProperties; ++i)
+            if (! name() || ! value (depth))
+                return false;
+
+        int numChildren = 0;
+        if (! compressedInt (numChildren) || numChildren < 0)
+            return false;
+
+        for (int i = 0; i < numChildren; ++i)
+            if (! tree (depth + 1))
+                return false;
+
+        return true;
+    }
+
+private:
+    enum Marker : uint8_t { Int = 1, BoolTrue, BoolFalse, Double, String, Int64, Array, Binary, Undefined };
+
+    bool compressedInt (int& result)
+    {
+        if (pos >= end)
+            return false;
+
+        const uint8_t sizeByte = *pos++;
+        const int numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || end - pos < numBytes)
+            return false;
+
+        uint32_t v = 0;
+        for (int i = 0; i < numBytes; ++i)
+            v |= uint32_t (pos[i]) << (8 * i);
+        pos += numBytes;
+
+        result = (sizeByte & 0x80) != 0 ? -int (v) : int (v);
+        return true;
+    }
+
+    // A zero-terminated node type or property name.
+    bool name()
+    {
+        auto* terminator = static_cast<const uint8_t*> (std::memchr (pos, 0, size_t (end - pos)));
+        if (terminator == nullptr || ! isStorableName (reinterpret_cast<const char*> (pos), size_t (terminator - pos)))
+            return false;
+
+        pos = terminator + 1;
+        return true;
+    }
+
+    bool value (int depth)
+    {
+        int numBytes = 0;
+        if (! compressedInt (numBytes) || numBytes < 0 || end - pos < numBytes)
+            return false;
+        if (numBytes == 0)
+            return true; // void
+
+        const uint8_t* const valueEnd = pos + numBytes;
+        const uint8_t marker = *pos++;
+        const auto fixedSize = [&] (int size) {
+            pos = valueEnd;
+            return numBytes == size + 1;
+        };
+
+        switch (marker)
+        {
+            case Int: return fixedSize (4);
+            case Int64:
+            case Double: return fixedSize (8);
+            case BoolTrue:
+            case BoolFalse:
+            case Undefined: return fixedSize (0);
+            case String:
+            {
+                auto* terminator = static_cast<const uint8_t*> (std::memchr (pos, 0, size_t (valueEnd - pos)));
+                const bool ok = isValidUtf8 (pos, size_t ((terminator != nullptr ? terminator : valueEnd) - pos));
+                pos = valueEnd;
+                return ok;
+            }
+            case Binary: pos = valueEnd; return true;
+            case Array:
+            {
+                if (depth >= maxStateChunkDepth)
+                    return false;
+
+                const uint8_t* const outerEnd = end;
+                end = valueEnd; // elements must lie inside the array's own size
+                int numElements = 0;
+                bool ok = compressedInt (numElements) && numElements >= 0;
+                for (int i = 0; ok && i < numElements; ++i)
+                    ok = value (depth + 1);
+                ok = ok && pos == valueEnd;
+                end = outerEnd;
+                return ok;
+            }
+            default: return false;
+        }
+    }
+
+    const uint8_t* pos;
+    const uint8_t* end;
+};
+
+// A strict tokenizer for the XML a chunk may hold: elements, attributes, text,
+// comments and CDATA, with processing instructions only before the root. It accepts
+// nothing that JUCE's parser would read differently, bounds the nesting depth
+// (the parser and the tree conversion recurse once per level) and refuses a
+// processing instruction inside an element, where the parser can loop forever.
+class XmlChunkCheck
+{
+public:
+    XmlChunkCheck (const char* text, size_t numBytes) : pos (text), end (text + numBytes) {}
+
+    bool document()
+    {
+        if (! skipMisc() || startsWith ("<!DOCTYPE") || ! (at ('<') && isNameChar (peek (1))))
+            return false;
+        return element();
+    }
+
+private:
+    static bool isSpace (char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+    static bool isNameChar (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    char peek (size_t offset) const { return size_t (end - pos) > offset ? pos[offset] : 0; }
+    bool at (char c) const { return pos < end && *pos == c; }
+
+    bool startsWith (const char* marker) const
+    {
+        const auto n = std::strlen (marker);
+        return size_t (end - pos) >= n && std::memcmp (pos, marker, n) == 0;
+    }
+
+    bool skipPast (const char* marker)
+    {
+        const auto n = std::strlen (marker);
+        for (; size_t (end - pos) >= n; ++pos)
+            if (std::memcmp (pos, marker, n) == 0)
+            {
+                pos += n;
+                return true;
+            }
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (pos < end && isSpace (*pos))
+            ++pos;
+    }
+
+    // White space, comments and processing instructions, as the parser skips them.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (startsWith ("<!--"))
+            {
+                pos += 4;
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                pos += 2;
+                if (! skipPast ("?>"))
+                    return false;
+            }
+            else
+                return true;
+        }
+    }
+
+    bool entity()
+    {
+        for (auto* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (startsWith (named))
+            {
+                pos += std::strlen (named);
+                return true;
+            }
+
+        if (! startsWith ("&#"))
+            return false;
+        pos += 2;
+        const bool hex = at ('x');
+        if (hex)
+            ++pos;
+
+        int digits = 0;
+        uint32_t code = 0;
+        while (pos < end && (std::isdigit ((unsigned char) *pos) || (hex && std::isxdigit ((unsigned char) *pos))))
+        {
+            code = code * (hex ? 16u : 10u) + uint32_t (juce::CharacterFunctions::getHexDigitValue (juce::juce_wchar (*pos)));
+            ++pos;
+            if (++digits > 7)
+                return false;
+        }
+        // Only characters that text can hold: no zero, no surrogate, nothing beyond Unicode.
+        if (digits == 0 || ! at (';') || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        ++pos;
+        return true;
+    }
+
+    bool name()
+    {
+        const char* const start = pos;
+        while (pos < end && isNameChar (*pos))
+            ++pos;
+        return isStorableName (start, size_t (pos - start));
+    }
+
+    bool quotedValue()
+    {
+        const char quote = *pos++;
+        while (pos < end)
+        {
+            const char c = *pos;
+            if (c == quote)
+            {
+                ++pos;
+                return true;
+            }
+            if (c == '<')
+                return false;
+            if (c == '&')
+            {
+                if (! entity())
+                    return false;
+            }
+            else
+                ++pos;
+        }
+        return false;
+    }
+
+    bool element()
+    {
+        if (++depth > maxStateChunkDepth)
+            return false;
+
+        ++pos; // '<'
+        if (! name())
+            return false;
+
+        for (;;)
+        {
+            skipSpace();
+            if (startsWith ("/>"))
+            {
+                pos += 2;
+                --depth;
+                return true;
+            }
+            if (at ('>'))
+            {
+                ++pos;
+                return content();
+            }
+
+            if (! name())
+                return false;
+            skipSpace();
+            if (! at ('='))
+                return false;
+            ++pos;
+            skipSpace();
+            if (! (at ('"') || at ('\'')) || ! quotedValue())
+                return false;
+        }
+    }
+
+    bool content()
+    {
+        while (pos < end)
+        {
+            if (*pos == '&')
+            {
+                if (! entity())
+                    return false;
+                continue;
+            }
+            if (*pos != '<')
+            {
+                ++pos;
+                continue;
+            }
+
+            if (peek (1) == '/')
+            {
+                if (! skipPast (">"))
+                    return false;
+                --depth;
+                return true;
+            }
+
+            bool ok = true;
+            if (startsWith ("<!--"))
+                ok = (pos += 4, skipPast ("-->"));
+            else if (startsWith ("<![CDATA["))
+                ok = (pos += 9, skipPast ("]]>"));
+            else if (isNameChar (peek (1)))
+                ok = element();
+            else
+                ok = false;
+
+            if (! ok)
+                return false;
+        }
+        return false; // unclosed element
+    }
+
+    const char* pos;
+    const char* end;
+    int depth = 0;
+};
+
+juce::ValueTree readXmlChunk (const char* text, size_t numBytes)
+{
+    // The text ends at the first zero byte, as the parser sees it.
+    if (auto* terminator = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+        numBytes = size_t (terminator - text);
+
+    if (! isValidUtf8 (reinterpret_cast<const uint8_t*> (text), numBytes) || ! XmlChunkCheck (text, numBytes).document())
+        return {};
+
+    const juce::String xmlText (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes));
+    if (auto xml = juce::XmlDocument::parse (xmlText))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+bool looksNumeric (const juce::String& text)
+{
+    const int length = text.length();
+    return length >= 1 && length < 64 && text.containsOnly ("0123456789,. +-e");
+}
+} // namespace
+
+bool checkStateMagic (const juce::ValueTree& state)
+{
+    return state.isValid() && state.hasProperty (idMagic) && state[idMagic].toString() == stateMagic;
+}
+
+void buildNodePath (NodePath& path, juce::ValueTree& cursor, const juce::ValueTree& node, const juce::ValueTree& root)
+{
+    path.clear();
+    cursor = node;
+    if (! node.isValid())
+    {
+        path.emplace_back (juce::String(), 0);
+        return;
+    }
+
+    for (auto parent = cursor.getParent(); parent.isValid() && cursor != root; parent = cursor.getParent())
+    {
+        const auto type = cursor.getType();
+        int index = 0;
+        for (int i = 0; i < parent.getNumChildren(); ++i)
+        {
+            const auto sibling = parent.getChild (i);
+            if (sibling == cursor)
+                break;
+            if (sibling.hasType (type))
+                ++index;
+        }
+        path.emplace (path.begin(), type.toString(), index);
+        cursor = parent;
+    }
+    path.emplace (path.begin(), cursor.getType().toString(), 0);
+}
+
+void findNodeByPath (const NodePath& path, juce::ValueTree& result, const juce::ValueTree& root)
+{
+    result = juce::ValueTree();
+    if (path.empty() || ! root.isValid() || root.getType().toString() != path.front().first)
+        return;
+
+    auto node = root;
+    for (size_t level = 1; level < path.size(); ++level)
+    {
+        const auto& [type, index] = path[level];
+        juce::ValueTree next;
+        int seen = 0;
+        for (int i = 0; i < node.getNumChildren() && ! next.isValid(); ++i)
+        {
+            const auto child = node.getChild (i);
+            if (child.getType().toString() == type && seen++ == index)
+                next = child;
+        }
+        if (! next.isValid())
+            return;
+        node = next;
+    }
+    result = node;
+}
+
+void mergeStateInto (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    if (! target.isValid() || ! source.isValid())
+        return;
+
+    std::vector<juce::ValueTree> pending { source };
+    NodePath path;
+    juce::ValueTree cursor, found;
+
+    while (! pending.empty())
+    {
+        const auto node = pending.back();
+        pending.pop_back();
+        for (int i = node.getNumChildren(); --i >= 0;)
+            pending.push_back (node.getChild (i));
+
+        buildNodePath (path, cursor, node, source);
+        findNodeByPath (path, found, target);
+
+        if (found.isValid())
+        {
+            for (int i = 0; i < node.getNumProperties(); ++i)
+            {
+                const auto name = node.getPropertyName (i);
+                found.setProperty (name, node[name], undoManager);
+            }
+            continue;
+        }
+
+        path.pop_back();
+        findNodeByPath (path, found, target);
+        if (found.isValid())
+        {
+            juce::ValueTree created (node.getType());
+            for (int i = 0; i < node.getNumProperties(); ++i)
+            {
+                const auto name = node.getPropertyName (i);
+                created.setProperty (name, node[name], nullptr);
+            }
+            found.appendChild (created, undoManager);
+        }
+    }
+}
+
+void removeChildrenOfTypeRecursive (juce::ValueTree tree, juce::Identifier type, juce::UndoManager* undoManager)
+{
+    if (! tree.isValid())
+        return;
+
+    if (tree.hasType (type))
+    {
+        auto parent = tree.getParent();
+        if (parent.isValid())
+            parent.removeChild (tree, undoManager);
+        return;
+    }
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        removeChildrenOfTypeRecursive (tree.getChild (i), type, undoManager);
+}
+
+void removePropertyRecursive (juce::ValueTree tree, juce::Identifier property, juce::UndoManager* undoManager)
+{
+    if (! tree.isValid())
+        return;
+
+    tree.removeProperty (property, undoManager);
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        removePropertyRecursive (tree.getChild (i), property, undoManager);
+}
+
+void convertNumericStrings (juce::ValueTree& tree, const juce::Array<juce::Identifier>& keepAsText)
+{
+    if (! tree.isValid())
+        return;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree[name];
+        // Binary blocks and arrays are data, not numbers in text form.
+        if (keepAsText.contains (name) || value.isBinaryData() || value.isArray())
+            continue;
+
+        const auto text = value.toString();
+        if (! looksNumeric (text))
+            continue;
+
+        if (text.containsAnyOf (".,e"))
+            tree.setProperty (name, text.getDoubleValue(), nullptr);
+        else
+            tree.setProperty (name, text.getIntValue(), nullptr);
+    }
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        auto child = tree.getChild (i);
+        convertNumericStrings (child, keepAsText);
+    }
+}
+
+int parseVersionNumber (const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, ",.", "");
+    tokens.trim();
+    tokens.removeEmptyStrings();
+
+    // Read as atol does: optional sign, then digits up to the first other character.
+    const auto readNumber = [] (const juce::String& token) -> int64_t {
+        auto p = token.getCharPointer();
+        p.incrementToEndOfWhitespace();
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        int64_t v = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            v = std::min<int64_t> (v * 10 + (*p - '0'), std::numeric_limits<int32_t>::max());
+        return negative ? -v : v;
+    };
+
+    int64_t parts[3] = {};
+    for (int i = 0; i < 3 && i < tokens.size(); ++i)
+        parts[i] = readNumber (tokens[i]);
+
+    // An absurd version saturates instead of wrapping into an old-looking one.
+    const int64_t number = parts[0] * 65536 + parts[1] * 256 + parts[2];
+    return int (juce::jlimit<int64_t> (std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), number));
+}
+
+void stripUnsavedState (juce::ValueTree& state)
+{
+    for (auto* type : unsavedNodeTypes)
+        removeChildrenOfTypeRecursive (state, juce::Identifier (type), nullptr);
+    removePropertyRecursive (state, idVd, nullptr);
+    removePropertyRecursive (state, idPresetUndoTimestamp, nullptr);
+}
+
+juce::ValueTree readStateChunk (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > maxStateChunkBytes)
+        return {};
+
+    auto* bytes = static_cast<const uint8_t*> (data);
+    if (numBytes >= 5 && std::memcmp (bytes, "<?xml", 5) == 0)
+        return readXmlChunk (static_cast<const char*> (data), numBytes);
+
+    if (! BinaryChunkCheck (bytes, numBytes).tree (0))
+        return {};
+    return juce::ValueTree::readFromData (data, numBytes);
+}
+
+void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBlock& destination)
+{
+    juce::MemoryOutputStream out (destination, false);
+    if (asXml)
+    {
+        if (auto xml = state.createXml())
+            xml->writeTo (out, juce::XmlElement::TextFormat()); // UTF-8 declaration, wrap at 60, "\r\n"
+    }
+    else
+    {
+        state.writeToStream (out);
+    }
+    out.flush();
+}
+} // namespace qrel
