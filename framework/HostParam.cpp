@@ -121,7 +121,9 @@ bool HostParam::isBoolean() const
 juce::String HostParam::getText (float normalised, int maximumStringLength) const
 {
     const auto plain = range->convertFrom0to1 (normalised);
-    auto text = range->hasValueDependentUnit() ? range->getTextWithUnit (plain) : range->getText (plain);
+    // A value-dependent unit ("Hz" or "kHz") goes into the text, so that the
+    // text reads back as the same value.
+    auto text = range->getTextWithUnit (plain);
     if (maximumStringLength > 0)
         text = text.substring (0, maximumStringLength);
     return text;

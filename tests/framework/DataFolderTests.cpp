@@ -1,0 +1,81 @@
+#include "framework/DataFolder.h"
+#include "framework/Registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace qrel;
+
+namespace
+{
+juce::File home()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+} // namespace
+
+TEST (DataFolder, DefaultsToTheMakersFolderInAppData)
+{
+    const auto expected = home().getChildFile (".config/Quenrill/Brivane");
+    EXPECT_EQ (getDataFolder(), expected);
+    EXPECT_TRUE (expected.isDirectory());
+    EXPECT_EQ (getPresetsFolder(), expected.getChildFile ("Presets"));
+    EXPECT_TRUE (getPresetsFolder().isDirectory());
+    EXPECT_EQ (getDataSubfolder ("ColorSchemes"), expected.getChildFile ("ColorSchemes"));
+}
+
+TEST (DataFolder, DataPathMovesItOnlyToAnExistingAbsoluteDirectory)
+{
+    const auto moved = home().getChildFile ("elsewhere");
+    ASSERT_TRUE (moved.createDirectory());
+    const auto aFile = home().getChildFile ("plain.txt");
+    ASSERT_TRUE (aFile.replaceWithText ("x"));
+    const auto fallback = home().getChildFile (".config/Quenrill/Brivane");
+
+    struct Case { juce::String value; juce::File expected; };
+    for (const auto& c : { Case { moved.getFullPathName(), moved },
+                           Case { moved.getFullPathName() + "/", moved },
+                           Case { home().getChildFile ("missing").getFullPathName(), fallback },
+                           Case { aFile.getFullPathName(), fallback },
+                           Case { "elsewhere", fallback }, // relative: would depend on the host's folder
+                           Case { "", fallback } })
+    {
+        ASSERT_TRUE (registry::setValue (dataPathRegistryValue, c.value));
+        EXPECT_EQ (getDataFolder(), c.expected) << c.value;
+    }
+
+    ASSERT_TRUE (registry::setValue (dataPathRegistryValue, moved.getFullPathName()));
+    EXPECT_EQ (getPresetsFolder(), moved.getChildFile ("Presets"));
+    EXPECT_TRUE (moved.getChildFile ("Presets").isDirectory());
+
+    // The key ignores case, as the system's registry does.
+    EXPECT_EQ (registry::getValue ("hkey_current_user\\software\\quenrill\\brivane\\datapath"), moved.getFullPathName());
+    EXPECT_TRUE (registry::deleteValue (dataPathRegistryValue));
+    EXPECT_EQ (getDataFolder(), fallback);
+}
+
+TEST (DataFolder, UncreatableFolderGivesAnEmptyFileAndNoChildren)
+{
+    // A plain file where the maker's folder should be.
+    const auto config = home().getChildFile (".config");
+    ASSERT_TRUE (config.createDirectory());
+    const auto blocker = config.getChildFile ("Quenrill");
+    blocker.deleteRecursively();
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    EXPECT_EQ (getDataFolder(), juce::File());
+    EXPECT_EQ (getPresetsFolder(), juce::File());
+    EXPECT_EQ (getDataSubfolder ("ColorSchemes"), juce::File());
+    EXPECT_FALSE (juce::File ("/Presets").exists());
+    blocker.deleteFile();
+}
+
+TEST (DataFolder, CorruptRegistryStoreReadsAsEmpty)
+{
+    const auto store = registry::getStoreFile();
+    ASSERT_TRUE (store.getParentDirectory().createDirectory());
+    ASSERT_TRUE (store.replaceWithText ("<REGISTRY><VALUE path=")); // cut short
+    EXPECT_EQ (registry::getValue (dataPathRegistryValue), "");
+    EXPECT_EQ (getDataFolder(), home().getChildFile (".config/Quenrill/Brivane"));
+    EXPECT_TRUE (registry::setValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other", "v"));
+    EXPECT_EQ (registry::getValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other"), "v");
+}
