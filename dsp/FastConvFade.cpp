@@ -60,7 +60,8 @@ void blend (float* v, const float* other, int n, float x) noexcept
 //==============================================================================
 bool FrequencyDelayLine::prepare (unsigned blockSize, int length)
 {
-    ring.clear();
+    // The ring keeps its storage: the engine may prepare again on the audio
+    // thread (after a fade into bypass), where the same geometry must not allocate.
     partitionSize = fftSize = numPartitions = numBins = ringIndex = fillPosition = 0;
     impulseLength = length;
 
@@ -82,9 +83,9 @@ bool FrequencyDelayLine::prepare (unsigned blockSize, int length)
     if (fft == nullptr || fft->size != fftSize)
         fft = std::make_unique<RealFFT> (fftSize);
 
-    ring.reserve (std::size_t (numPartitions));
-    for (int k = 0; k < numPartitions; ++k)
-        ring.emplace_back (numBins);
+    ring.resize (std::size_t (numPartitions));
+    for (auto& x : ring)
+        x.setSize (numBins);
     input.setSize (fftSize);
     zero (input.data, input.size);
     for (auto& x : ring)
@@ -103,10 +104,9 @@ void ConvolutionKernel::init (FrequencyDelayLine& inputSide, bool accumulate)
     const int bins = inputSide.numBins;
     const int p = inputSide.partitionSize;
 
-    partitions.clear();
-    partitions.reserve (std::size_t (m));
-    for (int k = 0; k < m; ++k)
-        partitions.emplace_back (bins);
+    partitions.resize (std::size_t (m));
+    for (auto& h : partitions)
+        h.setSize (bins);
     if (preAccumulate)
         accumulator.setSize (bins);
     work.setSize (bins);
@@ -239,7 +239,6 @@ bool FastConvFade::prepare (int blockSize, FloatSpan impulse)
 {
     for (auto* k : { &active, &standby })
     {
-        k->partitions.clear();
         k->input = nullptr;
         k->silent = true;
         k->settled = true;

@@ -97,9 +97,11 @@ TEST (FastConvFade, MatchesDirectConvolutionWithoutLatencyHoweverTheInputIsCut)
         { 64, 1024, { 64, 64, 17 }, 16, 128, true },
     };
 
+    // One convolver for every case: preparing again for another geometry
+    // must leave nothing of the last one behind.
+    FastConvFade conv;
     for (const auto& c : cases)
     {
-        FastConvFade conv;
         auto h = impulse (std::size_t (c.taps), unsigned (c.taps));
         ASSERT_TRUE (conv.prepare (c.blockSize, span (h)));
         conv.setFadeTime (20.0f);
