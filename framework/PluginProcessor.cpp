@@ -1,18 +1,36 @@
 #include "framework/PluginProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace qrel
 {
 namespace
 {
-// Limits of the two settings the processor applies itself.
-float limitedSetting (const juce::var& v, float lo, float hi)
+// Limits of the two settings the processor applies itself (clamped before
+// narrowing: a huge double does not fit a float).
+float limitedSetting (const juce::var& v, double lo, double hi)
 {
-    const auto x = (float) (double) v;
+    const auto x = (double) v;
     if (! (x >= lo)) // also NaN
-        return lo;
-    return x > hi ? hi : x;
+        return (float) lo;
+    return (float) (x > hi ? hi : x);
+}
+
+// An integer property that may have arrived as text or as a huge number.
+int clampedInt (const juce::var& v)
+{
+    if (v.isString())
+    {
+        const auto text = v.toString().toStdString();
+        const auto n = std::strtoll (text.c_str(), nullptr, 10);
+        return (int) juce::jlimit<long long> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n);
+    }
+    const auto d = (double) v;
+    if (! std::isfinite (d))
+        return 0;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
 }
 } // namespace
 
@@ -141,7 +159,7 @@ void PluginProcessor::changeProgramName (int, const juce::String& name)
 
 bool PluginProcessor::isEditorOpen() const
 {
-    return (int) params.getProperty (id::editorsopen) > 0;
+    return editorsOpen.load (std::memory_order_relaxed) > 0;
 }
 
 //==============================================================================
@@ -151,7 +169,7 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& changed, const 
     {
         if (property == id::tuning)
         {
-            const auto pitch = (double) limitedSetting (globalParams.getProperty (id::tuning), 400.0f, 500.0f);
+            const auto pitch = (double) limitedSetting (globalParams.getProperty (id::tuning), 400.0, 500.0);
             referencePitch = pitch;
             referencePitchLog2 = std::log2 (pitch);
         }
@@ -163,6 +181,10 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& changed, const 
     else if (changed == params && property == id::progname)
     {
         programChanged = true;
+    }
+    else if (changed == params && property == id::editorsopen)
+    {
+        editorsOpen.store (clampedInt (params.getProperty (id::editorsopen)), std::memory_order_relaxed);
     }
 }
 
@@ -182,7 +204,7 @@ void PluginProcessor::applyTimerRate()
     if (! constructionComplete)
         return;
 
-    const auto rate = limitedSetting (globalParams.getProperty (id::guirate), 1.0f, 250.0f);
+    const auto rate = limitedSetting (globalParams.getProperty (id::guirate), 1.0, 250.0);
     startTimer (juce::jmax (1, (int) (1000.0f / rate)));
 }
 
@@ -207,8 +229,14 @@ HostParam* PluginProcessor::attachHostParameter (const juce::ValueTree& tree, co
         return nullptr;
 
     auto* param = hostParams[(size_t) slot];
-    const auto current = (float) (double) tree.getProperty (property, 0.0);
-    param->bind (this, tree, property, range, name, shortName, slot, current);
+    // Narrowed only once inside the range: a huge double does not fit a float.
+    auto current = (double) tree.getProperty (property, 0.0);
+    if (! std::isfinite (current))
+        current = 0.0;
+    if (range != nullptr)
+        current = juce::jlimit ((double) juce::jmin (range->getMinimum(), range->getMaximum()),
+                                (double) juce::jmax (range->getMinimum(), range->getMaximum()), current);
+    param->bind (this, tree, property, range, name, shortName, slot, (float) current);
     return param;
 }
 

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -107,7 +108,7 @@ public:
     juce::ValueTree stateSnapshot;
     juce::ValueTree factoryDefaults;
     bool programChanged = false;
-    bool presetLoading = false;
+    std::atomic<bool> presetLoading { false }; // also read by the audio thread
     bool saveStateAsXml = false;
     std::vector<HostParam*> hostParams;
     double timerClock = 0.0;
@@ -136,6 +137,8 @@ private:
 
     AsyncPush asyncPush { *this };
     bool constructionComplete = false;
+    // "editorsopen" as the listener last saw it, for readers on any thread.
+    std::atomic<int> editorsOpen { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

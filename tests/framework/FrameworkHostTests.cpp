@@ -25,3 +25,29 @@ TEST (FrameworkHost, ReportsThirtyTwoSlotsInOrder)
             EXPECT_EQ (parameters[i]->getName (128), "reserve" + juce::String (i));
     }
 }
+
+TEST (FrameworkHost, FirstInstanceLeavesTheSettingsFileWithItsDefaults)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("Quenrill/Brivane/Brivane.settings");
+    ASSERT_FALSE (file.exists());
+    {
+        auto plugin = loadBrivane();
+        ASSERT_NE (plugin, nullptr);
+        pumpMessages (100);
+    }
+
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    juce::StringPairArray stored;
+    for (auto* e : xml->getChildIterator())
+        stored.set (e->getStringAttribute ("name"), e->getStringAttribute ("val"));
+
+    // The product sets "cycleallpresets" and "guirate" at every start.
+    EXPECT_EQ (stored["tooltips"], "1");
+    EXPECT_EQ (stored["cycleallpresets"], "1");
+    EXPECT_EQ (stored["guiscale"], "125.0");
+    EXPECT_EQ (stored["tuning"], "440.0");
+    EXPECT_EQ (stored["guicolorscheme"], "bright");
+    EXPECT_EQ (stored["guirate"], "30.0");
+}

@@ -133,6 +133,20 @@ TEST (PluginProcessor, OnlyOwnGuiEventsNodeRunsCommands)
     EXPECT_EQ (stray.getNumChildren(), 1);
 }
 
+TEST (PluginProcessor, EditorCountReadsSafelyFromAnyForm)
+{
+    TestProcessor p;
+    EXPECT_FALSE (p.isEditorOpen());
+
+    struct Case { juce::var count; bool open; };
+    for (const auto& c : { Case { 1, true }, Case { 0, false }, Case { "2", true }, Case { "-5", false },
+                           Case { "99999999999999999999", true }, Case { 1e300, true }, Case { "x", false } })
+    {
+        p.params.setProperty (id::editorsopen, c.count, nullptr);
+        EXPECT_EQ (p.isEditorOpen(), c.open) << c.count.toString();
+    }
+}
+
 TEST (PluginProcessor, DestructionEndsOpenGestures)
 {
     SlotSpy gainSpy, mixSpy;
