@@ -59,6 +59,7 @@ double analogBandpassSquared (double x, double lo, double hi)
 }
 
 const double hostRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
+const double allRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
 } // namespace
 
 // The whole band grid: every design is stable, has the band gain at its nominal
@@ -66,7 +67,7 @@ const double hostRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 // below Nyquist, follows two analog Butterworth band-pass copies: -6 dB at the edges.
 TEST (BandFilter, BandPassGridIsStableWithGainAtNominalFrequency)
 {
-    for (double rate : hostRates)
+    for (double rate : allRates)
         for (double frequency : { 20.0, 67.08, 440.0, 2500.0, 10000.0, 16000.0, 20000.0 })
             for (double width : { 1.0 / 6.0, 1.0, 4.32, 12.0 })
                 for (double gain : { -20.0, 0.0, 20.0 })
@@ -79,7 +80,7 @@ TEST (BandFilter, BandPassGridIsStableWithGainAtNominalFrequency)
                         ASSERT_EQ (f.cascade.stageCount, match ? 4 : 8);
                         ASSERT_TRUE (everyStageStable (f.cascade));
                         const double r = frequency / rate;
-                        EXPECT_NEAR (measure::dB (magnitude (f.cascade, r)), match ? gain / 2 : gain, 1e-4);
+                        EXPECT_NEAR (measure::dB (magnitude (f.cascade, std::min (r, 0.497))), match ? gain / 2 : gain, 1e-4);
 
                         const double t = std::pow (2.0, -width / 2.0), lo = r * t, hi = r / t;
                         if (match || hi > 0.15)
@@ -152,6 +153,24 @@ TEST (BandFilter, LowPassFollowsButterworth)
                     const double analogAtNyquist = dc / std::sqrt (1.0 + std::pow (0.5 / r, 4.0));
                     EXPECT_NEAR (measure::dB (magnitude (f.cascade, 0.5, 0, 2)), measure::dB (analogAtNyquist), 0.01);
                 }
+}
+
+// The engine asks for low-passes up to 21999.9 Hz at any rate: past Nyquist the poles
+// fold onto it and the design stays stable with its DC gain.
+TEST (BandFilter, LowPassBeyondNyquistStaysStable)
+{
+    for (double rate : { 8000.0, 11025.0, 22050.0, 32000.0 })
+        for (double cutoff : { 3000.0, 5512.5, 11000.0, 16000.0, 21999.9 })
+            for (bool match : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, cut-off " << cutoff << " Hz" << (match ? ", match" : ""));
+                BandFilter f;
+                describe (f, BandFilterType::LowPass, rate, cutoff, 1.0, 12.0, match).design();
+                ASSERT_TRUE (everyStageStable (f.cascade));
+                EXPECT_NEAR (measure::dB (magnitude (f.cascade, 0.0)), match ? 6.0 : 12.0, 1e-4);
+                for (double x = 0.0; x <= 0.5; x += 0.005)
+                    EXPECT_LT (measure::dB (magnitude (f.cascade, x)), (match ? 6.0 : 12.0) + 1.0) << "at " << x;
+            }
 }
 
 // The 5 Hz DC blocker: two identical bilinear first-order high-passes, unity at Nyquist,
