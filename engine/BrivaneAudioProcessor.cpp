@@ -1,5 +1,7 @@
 #include "engine/BrivaneAudioProcessor.h"
 
+#include "engine/BrivaneParameters.h"
+
 BrivaneAudioProcessor::BrivaneAudioProcessor()
     : qrel::PluginProcessor (32)
 {
@@ -11,6 +13,8 @@ BrivaneAudioProcessor::BrivaneAudioProcessor()
 
     // Hosts reject an empty program name.
     params.setProperty (qrel::id::progname, "Init", nullptr);
+
+    brivane::createParameters (*this);
 
     subBlockSplitter.maxSubBlockSize = 512;
     initialiseState();

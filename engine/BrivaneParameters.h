@@ -2,6 +2,11 @@
 
 #include "framework/GlobalRanges.h"
 
+namespace qrel
+{
+class PluginProcessor;
+}
+
 // The product's parameter vocabulary: state identifiers, the ranges that
 // convert the parameters' values and texts, and the window-size names.
 //
@@ -16,6 +21,32 @@ qrel::ParameterRangePower makeBandwidthRange();
 qrel::ParameterRangePowerSym makeDriveRange();
 qrel::ParameterRange makeBandGainRange();
 qrel::ParameterRangeStrings makePhaseModeRange();
+qrel::ParameterRangeOnOff makeBandModeRange();
+
+// Host slot numbers of the parameter table.
+namespace slot
+{
+    constexpr int bypass = 0;
+    constexpr int levelH1 = 1;   // Level H1 .. H5 at 1 .. 5
+    constexpr int soloH1 = 6;    // Solo H1 .. H5 at 6 .. 10
+    constexpr int dynamics = 11;
+    constexpr int drive = 12;
+    constexpr int spread = 13;
+    constexpr int strength = 14;
+    constexpr int phaseMode = 15;
+    // Band k (0-based) uses four slots from 16 + 4k: mode, frequency, width, gain.
+    constexpr int bandMode (int band) noexcept { return 16 + 4 * band; }
+    constexpr int bandFreq (int band) noexcept { return 17 + 4 * band; }
+    constexpr int bandWidth (int band) noexcept { return 18 + 4 * band; }
+    constexpr int bandGain (int band) noexcept { return 19 + 4 * band; }
+    constexpr int count = 32;
+} // namespace slot
+
+// Writes the factory values of the product's parameters into "params", binds
+// the 32 host slots to them and creates the display subtree "vd" with its
+// "acurvesetdata" child. Called once by the processor's constructor, after the
+// base has made its trees and slots and before the state is initialised.
+void createParameters (qrel::PluginProcessor& processor);
 
 namespace id
 {
@@ -54,6 +85,10 @@ namespace
     qrel::ParameterRange bandGainRange = makeBandGainRange();
     // "minimal" or "match".
     qrel::ParameterRangeStrings phaseModeRange = makePhaseModeRange();
+    // Band mode: off / on to a host, but the plain value spans 0..2 so that
+    // track mode (2, written by the editor) reaches the engine through the
+    // slot, which keeps tree values inside the bound range.
+    qrel::ParameterRangeOnOff bandModeRange = makeBandModeRange();
 
     // Names of the editor's window sizes.
     const juce::String guiSizeNames[3] { "large", "normal", "small" };

@@ -37,6 +37,11 @@ std::string formatNumber (double value, int significantDigits, bool stripTrailin
     std::snprintf (text, sizeof (text), "%.*f", decimals, value);
     std::string result (text);
 
+    // A tiny negative value (a conversion's rounding around 0) would print as
+    // "-0.0"; a sign without any non-zero digit reads as 0.
+    if (result[0] == '-' && result.find_first_of ("123456789") == std::string::npos)
+        result.erase (0, 1);
+
     if (roundTripCheck)
     {
         const double readBack = std::strtod (text, nullptr);

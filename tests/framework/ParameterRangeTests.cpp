@@ -41,6 +41,8 @@ TEST (FormatNumber, SignificantDigitsRoundTripAndStripping)
         { 37.4, 2, true, false, "37" },
         { 99.7, 2, true, false, "100" },
         { 2.5, 4, false, false, "2.500" },
+        { -1e-6, 2, false, true, "0" },        // no "-0" for rounding noise around 0
+        { -0.001234, 3, false, true, "0.00" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatNumber (c.value, c.digits, c.strip, c.roundTrip), c.expected)
