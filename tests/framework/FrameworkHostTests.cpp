@@ -51,3 +51,92 @@ TEST (FrameworkHost, FirstInstanceLeavesTheSettingsFileWithItsDefaults)
     EXPECT_EQ (stored["guicolorscheme"], "bright");
     EXPECT_EQ (stored["guirate"], "30.0");
 }
+
+namespace
+{
+// JUCE's VST3 hosting wraps the plug-in's chunk: an XML document whose
+// "IComponent" element holds the component state in base64. The plug-in's
+// own XML chunk comes first in it.
+std::unique_ptr<juce::XmlElement> hostState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock data;
+    plugin.getStateInformation (data);
+    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> pluginChunk (const juce::XmlElement& state)
+{
+    juce::MemoryBlock component;
+    if (auto* e = state.getChildByName ("IComponent"))
+        component.fromBase64Encoding (e->getAllSubText());
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (component.getData()), (int) component.getSize());
+    const auto end = text.indexOf ("</plugindata>");
+    return end < 0 ? nullptr : juce::parseXML (text.substring (0, end + 13));
+}
+
+// Slot 0 carries the product's bypass once the parameter table binds it.
+bool bypassIsBound (juce::AudioPluginInstance& plugin)
+{
+    auto* bypass = plugin.getBypassParameter();
+    return bypass != nullptr && ! bypass->getName (128).startsWith ("reserve");
+}
+
+// The value of a "params" property in the state the host saves.
+juce::String savedParam (juce::AudioPluginInstance& plugin, const juce::String& property)
+{
+    if (auto state = hostState (plugin))
+        if (auto chunk = pluginChunk (*state))
+            if (auto* params = chunk->getChildByName ("params"))
+                return params->getStringAttribute (property, "<missing>");
+    return "<no state>";
+}
+} // namespace
+
+TEST (FrameworkHost, HostValueReachesTheStateTreeOnTheTimer)
+{
+    auto plugin = loadBrivane();
+    ASSERT_NE (plugin, nullptr);
+    if (! bypassIsBound (*plugin))
+        GTEST_SKIP() << "slot 0 is not bound yet";
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_EQ (savedParam (*plugin, "bypass").getDoubleValue(), 0.0);
+
+    bypass->setValueNotifyingHost (1.0f);
+
+    // The plug-in's timer runs on its own message thread here; a few of its
+    // 33 ms ticks are enough.
+    juce::String stored;
+    for (int i = 0; i < 40 && stored.getDoubleValue() != 1.0; ++i)
+    {
+        pumpMessages (25);
+        stored = savedParam (*plugin, "bypass");
+    }
+    EXPECT_EQ (stored.getDoubleValue(), 1.0);
+}
+
+TEST (FrameworkHost, RestoredTreeValueReachesTheHost)
+{
+    auto plugin = loadBrivane();
+    ASSERT_NE (plugin, nullptr);
+    if (! bypassIsBound (*plugin))
+        GTEST_SKIP() << "slot 0 is not bound yet";
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_EQ (bypass->getValue(), 0.0f);
+
+    auto state = hostState (*plugin);
+    ASSERT_NE (state, nullptr);
+    auto chunk = pluginChunk (*state);
+    ASSERT_NE (chunk, nullptr);
+    chunk->getChildByName ("params")->setAttribute ("bypass", 1);
+    juce::MemoryOutputStream xmlText;
+    chunk->writeTo (xmlText);
+    state->getChildByName ("IComponent")->deleteAllTextElements();
+    state->getChildByName ("IComponent")->addTextElement (xmlText.getMemoryBlock().toBase64Encoding());
+    juce::MemoryBlock restored;
+    juce::AudioProcessor::copyXmlToBinary (*state, restored);
+    plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+
+    for (int i = 0; i < 40 && bypass->getValue() != 1.0f; ++i)
+        pumpMessages (25);
+    EXPECT_EQ (bypass->getValue(), 1.0f);
+}
