@@ -1,17 +1,133 @@
 #pragma once
 
+#include "dsp/AlignedBuffer.h"
+#include "dsp/BandFilter.h"
+#include "dsp/ChannelBlockView.h"
+#include "dsp/DelayLine.h"
+#include "dsp/FastConvFade.h"
+#include "dsp/HalfbandOversampler.h"
+#include "dsp/HilbertTransformer.h"
+#include "dsp/SpectrumAnalyzer.h"
+#include "engine/GainRamp.h"
+#include "engine/HarmonicGenerator.h"
+#include "engine/PitchTrackLowpass.h"
+#include "framework/DataTree.h"
 #include "framework/PluginProcessor.h"
 
-// The product's processor. Audio passes through until the engine lands.
+#include <cstdint>
+#include <memory>
+
+// Band modes and phase modes as the engine reads them from the slots.
+enum BandMode : int { bandOff = 0, bandOn = 1, bandTrack = 2 };
+enum PhaseMode : int { phaseMinimal = 0, phaseMatch = 1 };
+
+// Ids of the display analysers: the dry signal at its level, then the dry
+// signal plus H2, H3, H4, H5 cumulatively, and the dry input before its level.
+enum AnalyserCurveId : int32_t
+{
+    curveDry = 0,
+    curveH2 = 1,
+    curveH3 = 2,
+    curveH4 = 3,
+    curveH5 = 4,
+    curveDryInput = 5
+};
+
+// The published analyser curves: a count, six ids and count curves of 640
+// dB points on a log axis from 15 Hz to 22 kHz. Published as its first
+// 28 + 2560 * count bytes.
+struct AnalyserCurveBlock
+{
+    static constexpr int numPoints = 640;
+    static constexpr int maxCurves = 6;
+
+    int32_t count = 0;
+    int32_t ids[maxCurves] = {};
+    float curves[maxCurves][numPoints] = {};
+
+    static constexpr size_t bytesFor (int n) noexcept { return 28 + size_t (numPoints) * sizeof (float) * size_t (n); }
+};
+
+static_assert (sizeof (AnalyserCurveBlock) == 15388, "the published layout has no padding");
+
+// The product: isolates up to four bands of the input, raises each to four
+// times the rate, generates its 2nd to 5th harmonics and adds them, spread
+// and DC-blocked, to the latency-aligned dry signal.
 class BrivaneAudioProcessor : public qrel::PluginProcessor
 {
 public:
     BrivaneAudioProcessor();
+    ~BrivaneAudioProcessor() override;
 
     void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout&) const override;
     double getTailLengthSeconds() const override { return 0.2; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void prepare (double sampleRate, int maxBlockSize) override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using qrel::PluginProcessor::process;
+    void bypassFadeFinished() override;
+    void sanitiseState (juce::ValueTree& state) override;
+    void adjustMergedState (juce::ValueTree& merged) override;
+    bool canLoadState (const juce::ValueTree& state) override;
+    void timerTick() override;
+
+    // Reads the slots once per block into filter designs and ramp targets.
+    void applyParameters();
+    // Sets the aligning delays to the total latency and reports a change.
+    void updateLatency();
+
+    // Plain slot value, without a lock.
+    float slotValue (int slot) const noexcept;
+
+    //==========================================================================
+    int32_t preparedBlockSize = 512;
+    double preparedSampleRate = 44101.0;
+    double audioTime = 0.0;
+    qrel::DataTree paramsTree;
+    qrel::DataTree displayTree;
+    MultiChannelBuffer trackInputBuffer;
+    MultiChannelBuffer band4xBuffer;
+    MultiChannelBuffer bandBuffer;
+    MultiChannelBuffer harmonicSums[4];
+    AlignedBuffer<float> chainImpulse;
+    AlignedBuffer<float> fadeTable;
+    AlignedBuffer<float> bandImpulses[4];
+    AlignedBuffer<float> impulseScratch;
+    HalfbandOversamplerPtr oversamplers[5][2];
+    GainRamp dryLevel { 1.0f, 256.0f };
+    StereoSpread spreadA;
+    StereoSpread spreadB;
+    DelayLine<float> dryDelays[2];
+    PitchTrackLowpass trackLowpass;
+    GainRamp trackGain { 1.0f, 256.0f };
+    BandFilter bandFilters[4];
+    DelayLine<float> trackInputDelays[2];
+    HilbertTransformerPtr measureHilbert[2];
+    HarmonicGenerator generators[4][2];
+    SpectrumAnalyzer analysers[6];
+    AnalyserCurveBlock curveBlock;
+    BandFilter dcBlocker;
+    qrel::FastConvFade convolvers[4][2];
+
+    // Modes as read at the start of the current block, so that an edit in
+    // mid-block never mixes two states in one block.
+    int blockBandModes[4] = {};
+    int blockPhaseMode = phaseMinimal;
+    // The band signal of the track band: the tracker runs once per block and
+    // every band in track mode uses its result.
+    MultiChannelBuffer trackBandBuffer;
+    // Channel count of the last prepare; a change re-prepares everything
+    // sized by channels.
+    int preparedChannels = 0;
+
+private:
+    int numEngineChannels() const noexcept;
+    void prepareDelayRoom();
+    void publishTrackedPitch();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivaneAudioProcessor)
 };

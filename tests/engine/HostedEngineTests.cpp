@@ -1,0 +1,139 @@
+#include "../host/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace brivane::test;
+
+namespace
+{
+// Writes property values into the chunk the plug-in saved and restores it, as
+// a host restoring a session does; band mode 2 (track) reaches the engine only
+// this way.
+void restoreWith (juce::AudioPluginInstance& plugin, const std::vector<std::pair<juce::String, juce::var>>& values)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    auto wrapper = juce::AudioPluginInstance::getXmlFromBinary (state.getData(), int (state.getSize()));
+    ASSERT_NE (wrapper, nullptr);
+    auto* component = wrapper->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (chunk.fromBase64Encoding (component->getAllSubText()));
+    auto tree = juce::ValueTree::fromXml (chunk.toString());
+    ASSERT_TRUE (tree.isValid());
+    auto params = tree.getChildWithName ("params");
+    for (const auto& [name, value] : values)
+        params.setProperty (juce::Identifier (name), value, nullptr);
+    const auto text = tree.toXmlString();
+    component->deleteAllTextElements();
+    component->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+    juce::MemoryBlock modified;
+    juce::AudioPluginInstance::copyXmlToBinary (*wrapper, modified);
+    plugin.setStateInformation (modified.getData(), int (modified.getSize()));
+    pumpMessages (50);
+}
+
+juce::String stateParam (juce::AudioPluginInstance& plugin, const char* property)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    auto wrapper = juce::AudioPluginInstance::getXmlFromBinary (state.getData(), int (state.getSize()));
+    juce::MemoryBlock chunk;
+    chunk.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
+    return juce::ValueTree::fromXml (chunk.toString()).getChildWithName ("params").getProperty (property).toString();
+}
+
+// Processes silence, then one impulse, and returns where the impulse leaves.
+int measuredDelay (juce::AudioPluginInstance& plugin, int block)
+{
+    const int total = 16384;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int found = -1;
+    const int impulseAt = 8192;
+    for (int pos = 0; pos < total; pos += block)
+    {
+        buffer.clear();
+        if (impulseAt >= pos && impulseAt < pos + block)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, impulseAt - pos, 1.0f);
+        plugin.processBlock (buffer, midi);
+        if (pos == 0)
+            pumpMessages (20); // the latency report reaches the host through its message loop
+        for (int k = 0; k < block; ++k)
+            if (found < 0 && std::abs (buffer.getSample (0, k)) > 0.5f)
+                found = pos + k - impulseAt;
+    }
+    return found;
+}
+} // namespace
+
+TEST (HostedBrivane, ReportedLatencyEqualsTheDelayOfTheDrySignal)
+{
+    struct Case { double rate; int phase; bool track; int expected; };
+    const Case cases[] = {
+        { 44100.0, 0, false, 5 },    { 44100.0, 1, false, 1764 }, { 44100.0, 0, true, 2053 }, { 44100.0, 1, true, 2048 + 1764 },
+        { 48000.0, 0, false, 5 },    { 48000.0, 1, false, 1920 }, { 48000.0, 0, true, 2053 }, { 48000.0, 1, true, 3968 },
+        { 96000.0, 1, true, 4096 + 3840 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        auto plugin = loadBrivane (c.rate, 512, &error);
+        ASSERT_NE (plugin, nullptr) << error;
+        restoreWith (*plugin, { { "phasemode", c.phase }, { "band1mode", c.track ? 2 : 1 },
+                                { "level_h2", -80.0 }, { "level_h3", -80.0 }, { "level_h4", -80.0 }, { "level_h5", -80.0 } });
+        plugin->prepareToPlay (c.rate, 512);
+        const int delay = measuredDelay (*plugin, 512);
+        EXPECT_EQ (delay, c.expected) << c.rate << " phase " << c.phase << " track " << c.track;
+        EXPECT_EQ (plugin->getLatencySamples(), c.expected) << c.rate << " phase " << c.phase << " track " << c.track;
+        plugin->releaseResources();
+    }
+}
+
+TEST (HostedBrivane, BusLayoutsTailAndBypass)
+{
+    auto plugin = loadBrivane (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },     { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true }, { Set::stereo(), Set::mono(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted) << c.in.size() << " to " << c.out.size();
+    }
+    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 0.2);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getBypassParameter()->getName (32), "Bypass");
+}
+
+TEST (HostedBrivane, StateRoundTripKeepsATrackBand)
+{
+    auto first = loadBrivane (48000.0, 512);
+    ASSERT_NE (first, nullptr);
+    restoreWith (*first, { { "band3mode", 2 }, { "band3freq", 440.0 }, { "phasemode", 1 }, { "stereospread", -0.5 } });
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto second = loadBrivane (48000.0, 512);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), int (saved.getSize()));
+    pumpMessages (50);
+    EXPECT_EQ (stateParam (*second, "band3mode").getDoubleValue(), 2.0);
+    EXPECT_EQ (stateParam (*second, "band3freq").getDoubleValue(), 440.0);
+    EXPECT_EQ (stateParam (*second, "phasemode").getDoubleValue(), 1.0);
+    EXPECT_EQ (stateParam (*second, "stereospread").getDoubleValue(), -0.5);
+
+    second->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (measuredDelay (*second, 512), 2048 + 1920);
+    EXPECT_EQ (second->getLatencySamples(), 2048 + 1920);
+}
