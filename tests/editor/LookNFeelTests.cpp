@@ -371,3 +371,55 @@ TEST_F (LookNFeelFonts, TextEditorTakesTheSelectionColourWhenPainted)
     EXPECT_EQ (text.findColour (juce::TextEditor::focusedOutlineColourId), selection);
 }
 } // namespace
+
+namespace
+{
+TEST_F (LookNFeelFonts, TextButtonShapeInsetsCornersAndFill)
+{
+    SchemeOwnerComponent editor;
+    juce::TextButton button ("b");
+    editor.addAndMakeVisible (button);
+    button.setBounds (0, 0, 40, 20);
+    const auto passed = juce::Colour (0xFF2040C0);
+
+    auto draw = [&] (bool highlighted, bool down)
+    {
+        return paintInto (40, 20, [&] (juce::Graphics& g) { lnf.drawButtonBackground (g, button, passed, highlighted, down); });
+    };
+
+    // Coverage of the first two columns at mid-height: inset 1 (idle), 0.5
+    // (hovered), 1.5 (pressed).
+    const struct
+    {
+        bool highlighted, down;
+        int alpha0, alpha1;
+    } insets[] = { { false, false, 0, 255 }, { true, false, 128, 255 }, { false, true, 0, 128 } };
+    for (const auto& c : insets)
+    {
+        const auto image = draw (c.highlighted, c.down);
+        EXPECT_NEAR (image.getPixelAt (0, 10).getAlpha(), c.alpha0, 2) << c.highlighted << c.down;
+        EXPECT_NEAR (image.getPixelAt (1, 10).getAlpha(), c.alpha1, 2) << c.highlighted << c.down;
+        EXPECT_NEAR (image.getPixelAt (39, 10).getAlpha(), c.alpha0, 2) << c.highlighted << c.down;
+    }
+
+    // Idle and untoggled: the colour JUCE passes; pressed: the selection colour.
+    EXPECT_EQ (draw (false, false).getPixelAt (20, 10).getARGB(), passed.getARGB());
+    EXPECT_EQ (draw (false, true).getPixelAt (20, 10).getARGB(), editor.scheme.getColour (cid::selectionmain).getARGB());
+
+    // Toggled and disabled: the disabled selection colour.
+    button.setToggleState (true, juce::dontSendNotification);
+    button.setEnabled (false);
+    EXPECT_EQ (draw (false, false).getPixelAt (20, 10).getARGB(),
+               editor.scheme.getColour (cid::selectiondisabled).getARGB());
+    button.setToggleState (false, juce::dontSendNotification);
+    button.setEnabled (true);
+
+    // Connected on the left: square left corners, 0.5 px horizontal inset;
+    // the right corners stay rounded.
+    button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    const auto connected = draw (false, false);
+    EXPECT_NEAR (connected.getPixelAt (0, 1).getAlpha(), 128, 2);
+    EXPECT_NEAR (connected.getPixelAt (0, 10).getAlpha(), 128, 2);
+    EXPECT_LT (connected.getPixelAt (38, 1).getAlpha(), 128);
+}
+} // namespace
