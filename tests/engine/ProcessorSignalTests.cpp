@@ -144,3 +144,32 @@ TEST (BrivaneEngine, MonoInStereoOutCarriesDryAndHarmonicsOnBothSides)
         EXPECT_NEAR (r, l, 1e-6) << n;
     }
 }
+
+TEST (BrivaneEngine, TrackBandsShareTheOnePitchTracker)
+{
+    // Two bands in track mode isolate the same fundamental from the same
+    // tracker run: together they give exactly twice the harmonics of one.
+    const double levels[5] = { -80.0, -6.0, -6.0, -6.0, -6.0 };
+    double single = 0.0;
+    for (int bands : { 1, 2 })
+    {
+        Engine e (rate, 512);
+        setLevels (e, levels);
+        e.set (bid::bandmode[0], 0);
+        e.set (bid::bandmode[1], 2);
+        if (bands == 2)
+            e.set (bid::bandmode[3], 2);
+        const auto x = sine (48000, rate, 220.0, amp);
+        const auto out = e.run ({ x, x });
+        const double h2 = amplitudeAt (out[0], 38400, 9600, 440.0, rate);
+        if (bands == 1)
+        {
+            single = h2;
+            EXPECT_NEAR (h2 / (amp * std::pow (10.0, -6.0 / 20.0)), 1.0, 0.05);
+        }
+        else
+        {
+            EXPECT_NEAR (h2 / single, 2.0, 0.01);
+        }
+    }
+}
