@@ -74,13 +74,6 @@ std::unique_ptr<juce::XmlElement> pluginChunk (const juce::XmlElement& state)
     return end < 0 ? nullptr : juce::parseXML (text.substring (0, end + 13));
 }
 
-// Slot 0 carries the product's bypass once the parameter table binds it.
-bool bypassIsBound (juce::AudioPluginInstance& plugin)
-{
-    auto* bypass = plugin.getBypassParameter();
-    return bypass != nullptr && ! bypass->getName (128).startsWith ("reserve");
-}
-
 // The value of a "params" property in the state the host saves.
 juce::String savedParam (juce::AudioPluginInstance& plugin, const juce::String& property)
 {
@@ -96,9 +89,9 @@ TEST (FrameworkHost, HostValueReachesTheStateTreeOnTheTimer)
 {
     auto plugin = loadBrivane();
     ASSERT_NE (plugin, nullptr);
-    if (! bypassIsBound (*plugin))
-        GTEST_SKIP() << "slot 0 is not bound yet";
     auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_EQ (bypass->getName (128), "Bypass");
     ASSERT_EQ (savedParam (*plugin, "bypass").getDoubleValue(), 0.0);
 
     bypass->setValueNotifyingHost (1.0f);
@@ -118,9 +111,9 @@ TEST (FrameworkHost, RestoredTreeValueReachesTheHost)
 {
     auto plugin = loadBrivane();
     ASSERT_NE (plugin, nullptr);
-    if (! bypassIsBound (*plugin))
-        GTEST_SKIP() << "slot 0 is not bound yet";
     auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_EQ (bypass->getName (128), "Bypass");
     ASSERT_EQ (bypass->getValue(), 0.0f);
 
     auto state = hostState (*plugin);
