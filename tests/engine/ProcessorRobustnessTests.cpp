@@ -66,8 +66,10 @@ Stats measure (const Channels& out)
 TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndStaysSmooth)
 {
     // Every property write happens between blocks, as host automation lands;
-    // processing itself is counted for allocations.
-    const double rate = 44100.0;
+    // processing itself is counted for allocations. At 8 kHz a track band
+    // needs a dry delay longer than 0.1 s; at 192 kHz the longest frames.
+  for (const double rate : { 44100.0, 8000.0, 192000.0 })
+  {
     Engine e (rate, 256);
     e.set (bid::bandmode[1], 1);
     e.set (bid::bandfreq[1], 1200.0);
@@ -111,10 +113,12 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
         latencyAt.push_back (e.processor->getLatencySamples());
     }
 
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (allocations, 0) << rate;
     const auto s = measure (out);
-    EXPECT_TRUE (s.finite);
-    EXPECT_LT (s.peak, 2.0);
+    EXPECT_TRUE (s.finite) << rate;
+    EXPECT_LT (s.peak, 2.0) << rate;
+    if (rate != 44100.0)
+        continue;
 
     // A latency change restarts the dry delay (silence for the new latency,
     // a step by design) and realigns the bands; everywhere else every change
@@ -132,6 +136,7 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
                 ASSERT_LT (std::abs (out[size_t (c)][size_t (k)] - out[size_t (c)][size_t (k - 1)]), 0.05)
                     << "block " << b << " sample " << k - b * n;
     }
+  }
 }
 
 TEST (BrivaneEngine, AnySampleRateAndBlockSizeRunsWithoutFault)
