@@ -49,6 +49,9 @@ public:
     virtual bool canLoadState (const juce::ValueTree& state);
     // Host synchronisation; an override calls the base first.
     virtual void timerTick();
+    // The largest latency the product can report at this rate; the bypass path
+    // reserves its dry delays for it at prepare, so the audio thread never grows them.
+    virtual int getMaxLatencySamples (double sampleRate);
 
     //==========================================================================
     // juce::AudioProcessor
@@ -122,6 +125,9 @@ protected:
     void constructionFinished();
 
 private:
+    // The block path, one definition for both sample types.
+    template <typename T>
+    void processBlockOfType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     // Writes the hand-over list into the tree (message thread).
     void writeHandedOverValues();
     // Applies "guirate"; the timer only runs once construction is complete,

@@ -2,6 +2,30 @@
 
 namespace qrel
 {
+namespace
+{
+constexpr float sampleLimit = 1000.0f;
+
+bool bypassRequested (juce::AudioProcessor& processor)
+{
+    const auto* bypass = processor.getBypassParameter();
+    return bypass != nullptr && bypass->getValue() != 0.0f;
+}
+
+// Marks every channel as holding data.
+template <typename T>
+void markHoldingData (juce::AudioBuffer<T>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.getWritePointer (ch);
+}
+} // namespace
+
+int PluginProcessor::getMaxLatencySamples (double)
+{
+    return 0;
+}
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     auto& split = subBlockSplitter;
@@ -25,26 +49,86 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
         params.setProperty (id::numoutch, out != nullptr ? out->getNumberOfChannels() : 0, nullptr);
     }
 
-    bypassFader.sampleRate = sampleRate;
-    bypassFader.blockSize = maximumBlockSize;
+    // Without a bypass parameter the fader never bypasses, but its buffers are still
+    // sized here so that the audio thread does not allocate.
+    bypassFader.prepare (sampleRate, maximumBlockSize, bypassRequested (*this),
+                         juce::jmax (getMaxLatencySamples (sampleRate), getLatencySamples()));
 
     prepare (sampleRate, maximumBlockSize);
 }
 
+template <typename T>
+void PluginProcessor::processBlockOfType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    // Flush-to-zero and denormals-are-zero for the call; the host's mode comes back after.
+    const juce::ScopedNoDenormals noDenormals;
+    auto& split = subBlockSplitter;
+
+    if (numSamples > split.subBlockSize)
+    {
+        const int numChannels = buffer.getNumChannels();
+        for (int offset = 0; offset < numSamples; offset += split.subBlockSize)
+        {
+            const int length = juce::jmin (split.subBlockSize, numSamples - offset);
+            split.offset = offset;
+            juce::AudioBuffer<T> sub (buffer.getArrayOfWritePointers(), numChannels, offset, length);
+            split.collectEvents (midi, offset, length);
+            processBlock (sub, split.midi);
+        }
+        markHoldingData (buffer);
+        return;
+    }
+
+    auto& fader = bypassFader;
+    if (! fader.inProcess)
+    {
+        fader.inProcess = true;
+
+        // Mono in, stereo out: the dry path carries the input on both sides.
+        if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
+        {
+            if (buffer.hasBeenCleared())
+                buffer.clear();
+            else
+                buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+        }
+
+        fader.setLatency (getLatencySamples());
+        fader.bypassed = bypassRequested (*this);
+        fader.process (
+            buffer,
+            [&] (juce::AudioBuffer<T>& b) { processBlock (b, midi); },
+            [this] { bypassFadeFinished(); });
+        fader.inProcess = false;
+        return;
+    }
+
+    // Inner call, from the fader: the hook sees clean samples only, and so does the host.
+    markHoldingData (buffer);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        sanitiseSamples (buffer.getWritePointer (ch), numSamples, (T) sampleLimit);
+
+    juce::AudioBuffer<T> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+    if (isNonRealtime() && ! presetLoading)
+        pushHostParameterChangesToPluginData (isEditorOpen());
+    process (view, midi);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        sanitiseSamples (buffer.getWritePointer (ch), numSamples, (T) sampleLimit);
+}
+
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (buffer.getNumSamples() == 0)
-        return;
-    const juce::ScopedNoDenormals noDenormals;
-    process (buffer, midi);
+    processBlockOfType (buffer, midi);
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    if (buffer.getNumSamples() == 0)
-        return;
-    const juce::ScopedNoDenormals noDenormals;
-    process (buffer, midi);
+    processBlockOfType (buffer, midi);
 }
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
