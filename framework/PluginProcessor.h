@@ -125,6 +125,8 @@ protected:
     void constructionFinished();
 
 private:
+    // Restores a chunk; false when it was refused (unreadable, foreign or too new).
+    bool applyStateChunk (const void* data, int sizeInBytes);
     // The block path, one definition for both sample types.
     template <typename T>
     void processBlockOfType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);

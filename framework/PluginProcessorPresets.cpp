@@ -1,20 +1,36 @@
 #include "framework/DataFolder.h"
 #include "framework/PluginProcessor.h"
+#include "framework/PresetFiles.h"
+#include "framework/StateChunk.h"
 
 namespace qrel
 {
+namespace
+{
+// The Init preset, or an empty File when there is no presets folder: a child of
+// an empty File would lie at the filesystem root.
+juce::File initPresetFile()
+{
+    const auto folder = getPresetsFolder();
+    return folder == juce::File() ? juce::File() : presetFileForName ("Init", folder);
+}
+} // namespace
+
 void PluginProcessor::loadPresetFile (const juce::File& file)
 {
     if (presetLoading)
         return;
-
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return;
-
     presetLoading = true;
-    PluginProcessor::setStateInformation (data.getData(), (int) data.getSize());
-    params.setProperty (id::progname, file.getFileNameWithoutExtension(), undoManager.get());
+
+    // A preset is never larger than a chunk may be; a bigger file is not read at all.
+    juce::MemoryBlock data;
+    if (file.existsAsFile() && file.getSize() <= (juce::int64) maxStateChunkBytes && file.loadFileAsData (data)
+        && applyStateChunk (data.getData(), (int) data.getSize()))
+    {
+        // Only a preset that was applied names the program.
+        params.setProperty (id::progname, presetNameForFile (file, getPresetsFolder()), undoManager.get());
+    }
+
     presetLoading = false;
 }
 
@@ -23,17 +39,22 @@ void PluginProcessor::handleGuiEvent (const juce::ValueTree& event)
     if (! event.isValid())
         return;
 
-    const juce::File file = juce::File::isAbsolutePath (event.getProperty (id::filepath).toString())
-                                ? juce::File (event.getProperty (id::filepath).toString())
-                                : juce::File();
-    if (file == juce::File())
+    // Only full paths: a relative one would depend on the host's working directory.
+    const auto path = event.getProperty (id::filepath).toString();
+    if (! juce::File::isAbsolutePath (path))
         return;
+    const juce::File file (path);
 
     if (event.hasType (id::exportprogram))
     {
         juce::MemoryBlock data;
         getStateInformation (data);
-        file.replaceWithData (data.getData(), data.getSize());
+        if (file.replaceWithData (data.getData(), data.getSize()))
+        {
+            const auto init = initPresetFile();
+            if (init != juce::File() && file.getFullPathName().equalsIgnoreCase (init.getFullPathName()))
+                stateSnapshot = pluginData.createCopy();
+        }
     }
     else if (event.hasType (id::loadprogram))
     {
@@ -43,13 +64,27 @@ void PluginProcessor::handleGuiEvent (const juce::ValueTree& event)
 
 void PluginProcessor::initialiseState()
 {
-    juce::MemoryBlock data;
-    getStateInformation (data);
-    factoryDefaults = pluginData.createCopy();
+    juce::MemoryBlock defaults;
+    getStateInformation (defaults);
+    factoryDefaults = readStateChunk (defaults.getData(), defaults.getSize());
     sanitiseState (factoryDefaults);
+
+    const auto init = initPresetFile();
+    if (init != juce::File() && ! init.exists() && ! (bool) globalParams.getProperty (id::initpresetcreated))
+    {
+        // Set before the write and kept whatever it gives: each user gets one Init.
+        globalParams.setProperty (id::initpresetcreated, true, nullptr);
+        init.replaceWithData (defaults.getData(), defaults.getSize());
+    }
+
+    if (init != juce::File() && init.existsAsFile())
+        loadPresetFile (init);
+    else
+        applyStateChunk (defaults.getData(), (int) defaults.getSize());
 
     stateSnapshot = pluginData.createCopy();
     undoManager->clearUndoHistory();
+    params.setProperty (id::presetundotimestamp, undoManager->getTimeOfUndoTransaction().toMilliseconds(), nullptr);
 
     for (auto* slot : hostParams)
         slot->defaultValue = slot->get();

@@ -1,30 +1,19 @@
 #include "framework/PluginProcessor.h"
+#include "framework/StateChunk.h"
 
 namespace qrel
 {
-namespace
-{
-juce::ValueTree readChunk (const void* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return {};
-    if (size >= 5 && std::memcmp (data, "<?xml", 5) == 0)
-    {
-        if (auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data), size)))
-            return juce::ValueTree::fromXml (*xml);
-        return {};
-    }
-    return juce::ValueTree::readFromData (data, (size_t) size);
-}
-} // namespace
-
 void PluginProcessor::sanitiseState (juce::ValueTree& state)
 {
     auto p = state.getChildWithName (id::params);
-    if (! p.isValid())
-        return;
-    for (const auto* key : { &id::wrappertype, &id::samplerate, &id::numinch, &id::numoutch, &id::editorsopen, &id::timestamp })
-        p.removeProperty (*key, nullptr);
+    if (p.isValid())
+        for (const auto* key : { &id::wrappertype, &id::samplerate, &id::numinch, &id::numoutch, &id::editorsopen, &id::timestamp })
+            p.removeProperty (*key, nullptr);
+
+    // XML stores every value as text. Program names and descriptions are free
+    // texts: "1.10" must stay "1.10" and a date must stay a date.
+    if (saveStateAsXml)
+        convertNumericStrings (state, { id::progname, id::presetdesc });
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -36,49 +25,53 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
         copy = pluginData.createCopy();
     }
 
-    for (const auto* type : { &id::guievents, &id::globalparams, &id::vd })
-    {
-        auto child = copy.getChildWithName (*type);
-        if (child.isValid())
-            copy.removeChild (child, nullptr);
-    }
+    stripUnsavedState (copy);
     sanitiseState (copy);
-    copy.setProperty (id::magic, "Brivane", nullptr);
-    copy.setProperty (id::version, "0.9.0", nullptr);
-    copy.setProperty (id::pluginversion, "1.1.2", nullptr);
+    copy.setProperty (id::magic, stateMagic, nullptr);
+    copy.setProperty (id::version, stateVersion, nullptr);
+    copy.setProperty (id::pluginversion, statePluginVersion, nullptr);
 
-    destination.reset();
-    juce::MemoryOutputStream out (destination, false);
-    if (saveStateAsXml)
-    {
-        if (auto xml = copy.createXml())
-            xml->writeTo (out);
-    }
-    else
-    {
-        copy.writeToStream (out);
-    }
-    out.flush();
+    writeStateChunk (copy, saveStateAsXml, destination);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto loaded = readChunk (data, sizeInBytes);
-    if (! loaded.isValid() || loaded.getProperty (id::magic).toString() != "Brivane" || ! canLoadState (loaded))
-        return;
+    applyStateChunk (data, sizeInBytes);
+}
 
-    sanitiseState (loaded);
+bool PluginProcessor::applyStateChunk (const void* data, int sizeInBytes)
+{
+    const auto* bypass = getBypassParameter();
+    const bool wasBypassed = bypass != nullptr && bypass->getValue() != 0.0f;
+
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+
+    auto loaded = readStateChunk (data, (size_t) sizeInBytes);
+    if (! checkStateMagic (loaded) || ! canLoadState (loaded))
+        return false;
+
+    // Only what a save keeps is taken: a chunk must not carry editor commands,
+    // settings, display data or per-instance values into the live tree.
+    stripUnsavedState (loaded);
 
     const juce::MessageManagerLock lock;
-    auto source = loaded.getChildWithName (id::params);
-    if (source.isValid())
-        for (int i = 0; i < source.getNumProperties(); ++i)
-        {
-            const auto key = source.getPropertyName (i);
-            params.setProperty (key, source.getProperty (key), undoManager.get());
-        }
+    auto merged = factoryDefaults.createCopy();
+    sanitiseState (loaded);
+    mergeStateInto (merged, loaded, nullptr);
+    adjustMergedState (merged);
+    mergeStateInto (pluginData, merged, undoManager.get());
     stateLoaded();
+
     if (! presetLoading)
+    {
         undoManager->clearUndoHistory();
+    }
+    else
+    {
+        params.setProperty (id::presetundotimestamp, undoManager->getTimeOfUndoTransaction().toMilliseconds(), undoManager.get());
+        params.setProperty (id::bypass, wasBypassed, nullptr);
+    }
+    return true;
 }
 } // namespace qrel

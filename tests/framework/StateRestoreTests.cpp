@@ -1,0 +1,325 @@
+#include "TestProcessor.h"
+#include "framework/DataFolder.h"
+#include "framework/ParameterRangeKinds.h"
+#include "framework/PresetFiles.h"
+#include "framework/StateChunk.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using brivane::test::TestProcessor;
+
+namespace
+{
+// A product on the base that saves XML, has a bypass slot and refuses chunks newer
+// than its own version, as the product does.
+struct StateProcessor : TestProcessor
+{
+    StateProcessor() : TestProcessor (32, false)
+    {
+        saveStateAsXml = true;
+        params.setProperty (qrel::id::progname, "Default", nullptr);
+        params.setProperty (qrel::id::bypass, false, nullptr);
+        attachHostParameter (params, qrel::id::bypass, &onOff, "Bypass", "byp", 0);
+        initialiseState();
+    }
+
+    juce::AudioProcessorParameter* getBypassParameter() const override { return hostParams[0]; }
+
+    bool canLoadState (const juce::ValueTree& state) override
+    {
+        return qrel::parseVersionNumber (state[qrel::id::version].toString()) <= qrel::parseVersionNumber ("1.1.2");
+    }
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        getStateInformation (block);
+        return block;
+    }
+
+    void restore (const juce::MemoryBlock& block) { setStateInformation (block.getData(), (int) block.getSize()); }
+
+    void command (const juce::Identifier& type, const juce::File& file)
+    {
+        guiEvents.appendChild (juce::ValueTree (type).setProperty (qrel::id::filepath, file.getFullPathName(), nullptr), nullptr);
+    }
+
+    float gainValue() const { return (float) params[gain]; }
+
+    qrel::ParameterRangeOnOff onOff;
+};
+
+juce::MemoryBlock textBlock (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String chunkWith (const juce::String& rootAttributes, const juce::String& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<plugindata " + rootAttributes + ">" + body + "</plugindata>";
+}
+
+juce::File presets() { return qrel::getPresetsFolder(); }
+} // namespace
+
+TEST (StateRestore, SaveAndRestoreInAFreshInstanceGivesTheSameState)
+{
+    StateProcessor a;
+    a.prepareToPlay (48000.0, 256);
+    a.params.setProperty (TestProcessor::gain, 5.5, a.undoManager.get());
+    a.params.setProperty (TestProcessor::mix, 0.25, a.undoManager.get());
+    a.params.setProperty (qrel::id::progname, "1.10", nullptr);
+    a.params.setProperty (qrel::id::presetdesc, "2024-01-05", nullptr);
+    a.params.setProperty (qrel::id::editorsopen, 1, nullptr);
+    const auto chunk = a.save();
+
+    const auto text = chunk.toString();
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    EXPECT_TRUE (text.contains ("magic=\"Brivane\"") && text.contains ("version=\"0.9.0\"") && text.contains ("pluginversion=\"1.1.2\""));
+    for (auto* absent : { "guievents", "globalparams", "presetundotimestamp", "wrappertype", "samplerate", "numinch", "numoutch", "editorsopen", "timestamp" })
+        EXPECT_FALSE (text.contains (absent)) << absent;
+
+    StateProcessor b;
+    b.params.setProperty (TestProcessor::gain, -3.0, b.undoManager.get());
+    b.restore (chunk);
+    EXPECT_FLOAT_EQ (b.gainValue(), 5.5f);
+    EXPECT_FLOAT_EQ ((float) b.params[TestProcessor::mix], 0.25f);
+    EXPECT_FLOAT_EQ (b.hostParams[1]->get(), 5.5f); // the slot follows the tree
+    // Free texts come back exactly as saved.
+    EXPECT_EQ (b.params[qrel::id::progname], juce::var ("1.10"));
+    EXPECT_EQ (b.params[qrel::id::presetdesc], juce::var ("2024-01-05"));
+    EXPECT_EQ (b.getProgramName (0), "1.10");
+    EXPECT_FALSE (b.undoManager->canUndo());
+    EXPECT_FALSE (b.params.hasProperty (qrel::id::editorsopen));
+
+    // And saving again gives the same chunk.
+    EXPECT_EQ (b.save(), chunk);
+}
+
+TEST (StateRestore, ForeignNewerAndBrokenChunksChangeNothing)
+{
+    StateProcessor p;
+    const auto good = p.save().toString();
+    p.params.setProperty (TestProcessor::gain, 4.0, p.undoManager.get());
+    p.undoManager->beginNewTransaction();
+    const auto treeBefore = p.pluginData.createCopy();
+
+    const struct
+    {
+        const char* what;
+        juce::String chunk;
+    } refused[] = {
+        { "magic in another case", good.replace ("magic=\"Brivane\"", "magic=\"brivane\"") },
+        { "no magic", good.replace ("magic=\"Brivane\"", "") },
+        { "newer patch", good.replace ("version=\"0.9.0\"", "version=\"1.1.3\"") },
+        { "newer major", good.replace ("version=\"0.9.0\"", "version=\"2.0\"") },
+        { "truncated", good.substring (0, good.length() / 2) },
+        { "byte-order mark", juce::String::fromUTF8 ("\xEF\xBB\xBF") + good },
+        { "not a chunk", "hello" },
+    };
+    for (const auto& c : refused)
+    {
+        p.restore (textBlock (c.chunk));
+        EXPECT_TRUE (p.pluginData.isEquivalentTo (treeBefore)) << c.what;
+        EXPECT_TRUE (p.undoManager->canUndo()) << c.what;
+    }
+
+    for (auto* version : { "version=\"1.1.2\"", "version=\"0.9.0\"", "" })
+    {
+        p.params.setProperty (TestProcessor::gain, 4.0, nullptr);
+        p.restore (textBlock (good.replace ("version=\"0.9.0\"", version)));
+        EXPECT_FLOAT_EQ (p.gainValue(), 2.0f) << version;
+    }
+}
+
+// A chunk is merged into the factory defaults: what it lacks is reset, what is
+// new is added, and what a save drops cannot come in.
+TEST (StateRestore, ChunkCarriesOnlyWhatASaveKeeps)
+{
+    StateProcessor p;
+    p.prepareToPlay (44100.0, 128);
+    p.params.setProperty (TestProcessor::gain, 9.0, nullptr);
+    const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brivane-written-by-chunk");
+    const double tuning = p.globalParams["tuning"];
+
+    p.restore (textBlock (chunkWith ("magic=\"Brivane\" version=\"0.9.0\"",
+                                     "<params mix=\"0.75\" extra=\"x\" editorsopen=\"5\" samplerate=\"1\"/>"
+                                     "<guievents><exportprogram filepath=\"" + target.getFullPathName() + "\"/></guievents>"
+                                     "<params><guievents><loadprogram filepath=\"/x\"/></guievents></params>"
+                                     "<globalparams tuning=\"300\" initpresetcreated=\"0\"/>")));
+
+    EXPECT_FLOAT_EQ (p.gainValue(), 2.0f);                       // missing: factory default
+    EXPECT_FLOAT_EQ ((float) p.params[TestProcessor::mix], 0.75f);
+    EXPECT_EQ (p.params["extra"].toString(), "x");               // unknown: added
+    EXPECT_FALSE (p.params.hasProperty (qrel::id::editorsopen)); // per-instance: kept
+    EXPECT_EQ ((double) p.params[qrel::id::samplerate], 44100.0);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (p.handledEvents.isEmpty());
+    EXPECT_EQ ((double) p.globalParams["tuning"], tuning);
+    EXPECT_TRUE ((bool) p.globalParams[qrel::id::initpresetcreated]);
+}
+
+TEST (StateRestore, FirstInstanceWritesInitAndLaterOnesLoadIt)
+{
+    const auto init = presets().getChildFile ("Init.brvnpreset");
+    {
+        StateProcessor first;
+        ASSERT_TRUE (init.existsAsFile());
+        EXPECT_TRUE ((bool) first.globalParams[qrel::id::initpresetcreated]);
+        EXPECT_EQ (first.params[qrel::id::progname].toString(), "Init");
+        EXPECT_FALSE (first.undoManager->canUndo());
+        EXPECT_TRUE (first.stateSnapshot.isValid());
+    }
+
+    // A user's Init is loaded, not rewritten.
+    init.replaceWithText (init.loadFileAsString().replace ("gain=\"2", "gain=\"7"));
+    {
+        StateProcessor second;
+        EXPECT_FLOAT_EQ (second.gainValue(), 7.0f);
+        EXPECT_FALSE (second.undoManager->canUndo());
+    }
+
+    // Deleted once written: it stays deleted, instances start from the defaults.
+    init.deleteFile();
+    StateProcessor third;
+    EXPECT_FALSE (init.exists());
+    EXPECT_FLOAT_EQ (third.gainValue(), 2.0f);
+    EXPECT_EQ (third.params[qrel::id::progname].toString(), "Default");
+}
+
+TEST (StateRestore, NoDataFolderMeansNothingIsWritten)
+{
+    // A file where the maker's folder should be: no folder can be made.
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    ASSERT_TRUE (appData.createDirectory().wasOk());
+    ASSERT_TRUE (appData.getChildFile ("Quenrill").replaceWithText ("in the way"));
+    const juce::File atRoot ("/Init.brvnpreset");
+    const bool existedBefore = atRoot.exists();
+
+    StateProcessor p;
+    EXPECT_EQ (atRoot.exists(), existedBefore);
+    EXPECT_FALSE ((bool) p.globalParams[qrel::id::initpresetcreated]);
+    EXPECT_FLOAT_EQ (p.gainValue(), 2.0f);
+    EXPECT_TRUE (p.factoryDefaults.isValid());
+}
+
+TEST (StateRestore, PresetsLoadUndoablyKeepBypassAndNameTheProgram)
+{
+    StateProcessor p;
+    const auto warm = presets().getChildFile ("Bass").getChildFile ("Warm.brvnpreset");
+    ASSERT_TRUE (warm.getParentDirectory().createDirectory().wasOk());
+
+    p.params.setProperty (TestProcessor::gain, 6.0, nullptr);
+    p.command (qrel::id::exportprogram, warm);
+    ASSERT_TRUE (warm.existsAsFile());
+    EXPECT_TRUE (warm.loadFileAsString().startsWith ("<?xml"));
+
+    p.params.setProperty (TestProcessor::gain, -1.0, nullptr);
+    p.hostParams[0]->setValueNotifyingHost (1.0f);
+    p.undoManager->beginNewTransaction();
+    p.command (qrel::id::loadprogram, warm);
+
+    EXPECT_FLOAT_EQ (p.gainValue(), 6.0f);
+    EXPECT_EQ (p.params[qrel::id::progname].toString(), "Bass\\Warm");
+    EXPECT_EQ (p.getProgramName (0), "Bass|Warm");
+    EXPECT_TRUE ((bool) p.params[qrel::id::bypass]); // saved with bypass off, kept on
+    EXPECT_GT ((juce::int64) p.params[qrel::id::presetundotimestamp], 0);
+    EXPECT_TRUE (p.guiEvents.getNumChildren() == 0);
+
+    ASSERT_TRUE (p.undoManager->undo());
+    EXPECT_FLOAT_EQ (p.gainValue(), -1.0f);
+    EXPECT_NE (p.params[qrel::id::progname].toString(), "Bass\\Warm");
+
+    // Outside the presets folder the name is the file's own.
+    const auto pad = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brivane-test-Pad.brvnpreset");
+    ASSERT_TRUE (warm.copyFileTo (pad));
+    p.command (qrel::id::loadprogram, pad);
+    EXPECT_EQ (p.params[qrel::id::progname].toString(), "brivane-test-Pad");
+    pad.deleteFile();
+}
+
+TEST (StateRestore, RefusedPresetsChangeNothingNotEvenTheProgramName)
+{
+    StateProcessor p;
+    const auto good = p.save().toString();
+    p.params.setProperty (qrel::id::progname, "Mine", nullptr);
+    const auto before = p.pluginData.createCopy();
+
+    const auto file = presets().getChildFile ("Bad.brvnpreset");
+    for (const auto& text : { good.replace ("Brivane", "Other"), good.replace ("0.9.0", "9.9.9"), good.substring (0, 40), juce::String() })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        p.command (qrel::id::loadprogram, file);
+        EXPECT_TRUE (p.pluginData.isEquivalentTo (before)) << text;
+        EXPECT_FALSE (p.presetLoading);
+    }
+    p.command (qrel::id::loadprogram, presets().getChildFile ("Missing.brvnpreset"));
+    p.command (qrel::id::loadprogram, juce::File());
+    EXPECT_TRUE (p.pluginData.isEquivalentTo (before));
+}
+
+TEST (StateRestore, ExportToTheInitFileRefreshesTheSnapshot)
+{
+    StateProcessor p;
+    p.params.setProperty (TestProcessor::gain, 8.0, nullptr);
+    p.command (qrel::id::exportprogram, presets().getChildFile ("INIT.brvnpreset"));
+    EXPECT_FLOAT_EQ ((float) p.stateSnapshot.getChildWithName (qrel::id::params)[TestProcessor::gain], 8.0f);
+
+    p.params.setProperty (TestProcessor::gain, 1.0, nullptr);
+    p.command (qrel::id::exportprogram, presets().getChildFile ("Other.brvnpreset"));
+    EXPECT_FLOAT_EQ ((float) p.stateSnapshot.getChildWithName (qrel::id::params)[TestProcessor::gain], 8.0f);
+}
+
+TEST (PresetFiles, NamesMapToFilesBelowThePresetsFolder)
+{
+    const juce::File folder ("/data/Presets");
+    const struct
+    {
+        const char* name;
+        const char* path; // empty: no file
+    } cases[] = {
+        { "Init", "/data/Presets/Init.brvnpreset" },
+        { "Bass\\Warm", "/data/Presets/Bass/Warm.brvnpreset" },
+        { "Bass/Deep\\Sub 1", "/data/Presets/Bass/Deep/Sub 1.brvnpreset" },
+        { "..\\..\\etc\\passwd", "/data/Presets/etc/passwd.brvnpreset" },
+        { "\\", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = qrel::presetFileForName (c.name, folder);
+        EXPECT_EQ (file.getFullPathName(), juce::String (c.path)) << c.name;
+        if (file != juce::File())
+            EXPECT_EQ (qrel::presetNameForFile (file, folder), juce::String (c.name).replaceCharacter ('/', '\\').replace ("..\\", "")) << c.name;
+    }
+    EXPECT_EQ (qrel::presetFileForName ("Init", juce::File()), juce::File());
+    EXPECT_EQ (qrel::presetNameForFile (juce::File ("/elsewhere/Pad.brvnpreset"), folder), "Pad");
+    EXPECT_EQ (qrel::presetNameForFile (juce::File ("/elsewhere/Pad.brvnpreset"), juce::File()), "Pad");
+}
+
+TEST (PresetFiles, InitFirstThenNaturalOrder)
+{
+    const struct
+    {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        { "C:\\p\\Init.brvnpreset", "C:\\p\\Aaa.brvnpreset", -1 },
+        { "Zed", "/p/Init.brvnpreset", 1 },
+        { "Preset 2", "Preset 10", -1 },
+        { "a", "B", -1 },
+        { "x.brvnpreset", "x.brvnpreset", 0 },
+        { "/p/Bass/x.brvnpreset", "/q/x.brvnpreset", 0 },
+        { "x.a", "X.b", -1 },
+        { "Init", "Init", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const int r = qrel::comparePresetFiles (c.a, c.b);
+        EXPECT_EQ ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+        if (c.sign != 0)
+            EXPECT_EQ ((qrel::comparePresetFiles (c.b, c.a) > 0) - (qrel::comparePresetFiles (c.b, c.a) < 0), -c.sign);
+    }
+}
