@@ -1,6 +1,9 @@
 #include "framework/StateChunk.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string>
 #include <cstring>
 #include <limits>
 
@@ -34,10 +37,10 @@ bool isStorableName (const char* name, size_t length)
     const auto isStart = [] (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
     const auto isBody = [&] (char c) { return isStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
 
-    // The XML form names a binary value "base64:" plus the property's name, and
-    // reading strips that prefix again: what follows it must be a name too.
+    // The XML form names a binary value "base64:" plus the property's name; a name
+    // of our own never starts that way.
     if (length >= 7 && std::memcmp (name, "base64:", 7) == 0)
-        return isStorableName (name + 7, length - 7);
+        return false;
 
     if (length == 0 || ! isStart (name[0]))
         return false;
@@ -274,12 +277,34 @@ private:
         return true;
     }
 
-    bool name()
+    bool name (bool isAttribute = false)
     {
-        const char* const start = pos;
+        const char* start = pos;
         while (pos < end && isNameChar (*pos))
             ++pos;
+        if (isAttribute && pos - start > 7 && std::memcmp (start, "base64:", 7) == 0)
+            start += 7; // a binary value's attribute: the property name follows
         return isStorableName (start, size_t (pos - start));
+    }
+
+    // JUCE's form of a binary value: byte count, '.', six bits per character. The
+    // reader allocates the count before it looks at the characters, so the count
+    // must not claim more than the characters hold.
+    static bool isBinaryValue (const char* start, const char* end)
+    {
+        static const char* const alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        const char* p = start;
+        uint64_t count = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            if ((count = count * 10 + uint64_t (*p - '0')) > maxStateChunkBytes)
+                return false;
+        if (p == start || p == end || *p != '.')
+            return false;
+        ++p;
+        for (const char* c = p; c < end; ++c)
+            if (std::strchr (alphabet, *c) == nullptr || *c == 0)
+                return false;
+        return count * 8 <= uint64_t (end - p) * 6;
     }
 
     bool quotedValue()
@@ -330,14 +355,19 @@ private:
                 return content();
             }
 
-            if (! name())
+            const char* const nameStart = pos;
+            if (! name (true))
                 return false;
+            const bool isBinary = pos - nameStart > 7 && std::memcmp (nameStart, "base64:", 7) == 0;
             skipSpace();
             if (! at ('='))
                 return false;
             ++pos;
             skipSpace();
+            const char* const valueStart = pos + 1;
             if (! (at ('"') || at ('\'')) || ! quotedValue())
+                return false;
+            if (isBinary && ! isBinaryValue (valueStart, pos - 1))
                 return false;
         }
     }
@@ -400,6 +430,50 @@ juce::ValueTree readXmlChunk (const char* text, size_t numBytes)
     if (auto xml = juce::XmlDocument::parse (xmlText))
         return juce::ValueTree::fromXml (*xml);
     return {};
+}
+
+// The leading number of the text, correctly rounded, so that a saved double reads
+// back bit for bit (JUCE's own text-to-double can be an ulp off), and independent
+// of the C locale that a host may have set.
+double readLeadingDouble (const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    const char* first = utf8.data();
+    const char* const last = first + utf8.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    if (std::from_chars (first, last, value).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+// JUCE writes doubles to XML with up to 16 significant digits, which can move a
+// value by one step on every save and load. The shortest text that reads back
+// exactly is used instead; it keeps a decimal point, so it is read as a double again.
+void writeDoublesExactly (juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree[name];
+        if (! value.isDouble() || ! std::isfinite ((double) value))
+            continue;
+
+        char text[64];
+        const auto result = std::to_chars (text, text + sizeof (text) - 2, (double) value);
+        if (result.ec != std::errc())
+            continue;
+        std::string s (text, result.ptr);
+        if (s.find_first_of (".e") == std::string::npos)
+            s += ".0";
+        tree.setProperty (name, juce::String (s), nullptr);
+    }
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        auto child = tree.getChild (i);
+        writeDoublesExactly (child);
+    }
 }
 
 bool looksNumeric (const juce::String& text)
@@ -547,8 +621,9 @@ void convertNumericStrings (juce::ValueTree& tree, const juce::Array<juce::Ident
     {
         const auto name = tree.getPropertyName (i);
         const auto& value = tree[name];
-        // Binary blocks and arrays are data, not numbers in text form.
-        if (keepAsText.contains (name) || value.isBinaryData() || value.isArray())
+        // Only texts: values that are numbers already would lose digits on the way
+        // through text, and binary blocks and arrays are data.
+        if (keepAsText.contains (name) || ! value.isString())
             continue;
 
         const auto text = value.toString();
@@ -556,7 +631,7 @@ void convertNumericStrings (juce::ValueTree& tree, const juce::Array<juce::Ident
             continue;
 
         if (text.containsAnyOf (".,e"))
-            tree.setProperty (name, text.getDoubleValue(), nullptr);
+            tree.setProperty (name, readLeadingDouble (text), nullptr);
         else
             tree.setProperty (name, text.getIntValue(), nullptr);
     }
@@ -624,7 +699,9 @@ void writeStateChunk (const juce::ValueTree& state, bool asXml, juce::MemoryBloc
     juce::MemoryOutputStream out (destination, false);
     if (asXml)
     {
-        if (auto xml = state.createXml())
+        auto exact = state.createCopy();
+        writeDoublesExactly (exact);
+        if (auto xml = exact.createXml())
             xml->writeTo (out, juce::XmlElement::TextFormat()); // UTF-8 declaration, wrap at 60, "\r\n"
     }
     else

@@ -63,6 +63,29 @@ TEST (StateChunk, XmlAndBinaryChunksRoundTrip)
     ASSERT_TRUE (fromXml.isValid());
     EXPECT_EQ (fromXml.getChild (0)["presetdesc"].toString(), "1.10");
 
+    // Numbers come back bit for bit, and as numbers of the same kind.
+    auto exact = state.createCopy();
+    auto exactParams = exact.getChild (0);
+    const double levels[] = { (double) -12.041f, 0.1, 1.0 / 3.0, 440.0, -1e-7, 123456789.125 };
+    for (int i = 0; i < 6; ++i)
+        exactParams.setProperty (juce::Identifier ("level" + juce::String (i)), levels[i], nullptr);
+    auto exactBack = readBytes (chunkOf (exact, true));
+    qrel::convertNumericStrings (exactBack);
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& v = exactBack.getChild (0)[juce::Identifier ("level" + juce::String (i))];
+        EXPECT_TRUE (v.isDouble()) << i;
+        EXPECT_EQ ((double) v, levels[i]) << i;
+    }
+    EXPECT_EQ (int (exactBack.getChild (0)["mode1"]), 2);
+
+    // Binary values travel as JUCE writes them.
+    auto withBlob = state.createCopy();
+    withBlob.getChild (0).setProperty ("blob", juce::var (juce::MemoryBlock ("\x01\x02\x03\xff", 4)), nullptr);
+    const auto blobBack = readBytes (chunkOf (withBlob, true));
+    ASSERT_TRUE (blobBack.isValid());
+    EXPECT_EQ (*blobBack.getChild (0)["blob"].getBinaryData(), juce::MemoryBlock ("\x01\x02\x03\xff", 4));
+
     const auto binary = chunkOf (state, false);
     auto fromBinary = readBytes (binary);
     ASSERT_TRUE (fromBinary.isValid());
@@ -101,6 +124,8 @@ TEST (StateChunk, MalformedChunksAreRefused)
         { "character beyond unicode", "<?xml version=\"1.0\"?><plugindata a=\"&#x110000;\"/>" },
         { "invalid utf-8", "<?xml version=\"1.0\"?><plugindata a=\"\xC3\"/>" },
         { "attribute without a name", "<?xml version=\"1.0\"?><plugindata base64:=\"AAAA\"/>" },
+        { "binary value claiming more bytes than it holds", "<?xml version=\"1.0\"?><plugindata base64:a=\"2000000.AAAA\"/>" },
+        { "binary value with a negative size", "<?xml version=\"1.0\"?><plugindata base64:a=\"-1.AAAA\"/>" },
         { "doctype", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"<b/>\">]><plugindata/>" },
         { "binary: two billion children", root + noProps + compressedInt (0x7fffffff) },
         { "binary: negative property count", root + compressedInt (1, true) },
