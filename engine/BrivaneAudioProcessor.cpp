@@ -308,6 +308,15 @@ void BrivaneAudioProcessor::updateLatency()
 // The dry and track-input delays change length inside the process call; their
 // rings get room here for the longest delay the rate allows, so that the audio
 // thread never allocates.
+int BrivaneAudioProcessor::getMaxLatencySamples (double sampleRate)
+{
+    const double r = std::max (sampleRate, 1.0);
+    int frame = 2048;
+    for (double limit = 50000.0; limit < r; limit *= 2.0)
+        frame *= 2;
+    return frame + std::max (impulseLengthFor (r) - 1, 5);
+}
+
 void BrivaneAudioProcessor::prepareDelayRoom()
 {
     const int frame = trackLowpass.frameLength;

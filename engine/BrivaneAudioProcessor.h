@@ -70,6 +70,8 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using qrel::PluginProcessor::process;
     void bypassFadeFinished() override;
+    // A track band's frame plus the match-mode impulse: the most the engine reports.
+    int getMaxLatencySamples (double sampleRate) override;
     void sanitiseState (juce::ValueTree& state) override;
     void adjustMergedState (juce::ValueTree& merged) override;
     bool canLoadState (const juce::ValueTree& state) override;
