@@ -1,0 +1,314 @@
+#include "engine/BrivaneAudioProcessor.h"
+#include "engine/BrivaneParameters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+// What real time costs the engine: 10 s of stereo pink noise at 48 kHz in
+// 512-sample blocks, reported as "cpu_pct", the thread's CPU time over the
+// audio time in percent of one core; each case runs 5 times and the median
+// is the figure to read. The "hosted" cases load the built VST3
+// through JUCE's VST3 hosting, so the format client and the block wrapper
+// are included.
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int seconds = 10;
+constexpr int totalSamples = int (rate) * seconds;
+constexpr int hostBlock = 512;
+
+// Stereo pink noise (white noise through a -3 dB/octave filter bank), about
+// -20 dBFS RMS, made once.
+const std::vector<std::vector<float>>& pinkNoise()
+{
+    static const auto noise = [] {
+        std::vector<std::vector<float>> x (2, std::vector<float> (size_t (totalSamples)));
+        std::mt19937 rng (7);
+        std::normal_distribution<float> white (0.0f, 1.0f);
+        for (auto& ch : x)
+        {
+            float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+            for (auto& s : ch)
+            {
+                const float w = white (rng);
+                b0 = 0.99886f * b0 + w * 0.0555179f;
+                b1 = 0.99332f * b1 + w * 0.0750759f;
+                b2 = 0.96900f * b2 + w * 0.1538520f;
+                b3 = 0.86650f * b3 + w * 0.3104856f;
+                b4 = 0.55000f * b4 + w * 0.5329522f;
+                b5 = -0.7616f * b5 - w * 0.0168980f;
+                s = 0.03f * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f);
+                b6 = w * 0.115926f;
+            }
+        }
+        return x;
+    }();
+    return noise;
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) + 1.0e-9 * double (t.tv_nsec);
+}
+
+// The engine's settings for each case, as property values of "params".
+using Settings = std::vector<std::pair<juce::Identifier, juce::var>>;
+
+Settings fourBands (int phase)
+{
+    Settings s { { brivane::id::phasemode, phase } };
+    for (int k = 0; k < 4; ++k)
+        s.push_back ({ brivane::id::bandmode[k], 1 });
+    return s;
+}
+
+Settings settingsFor (int which)
+{
+    switch (which)
+    {
+        case 1: return fourBands (phaseMinimal);
+        case 2: return fourBands (phaseMatch);
+        case 3:
+        {
+            auto s = fourBands (phaseMinimal);
+            s.push_back ({ brivane::id::bandmode[0], 2 });
+            return s;
+        }
+        case 4: return { { qrel::id::bypass, true } };
+        default: return {};
+    }
+}
+
+// Renders the noise in blocks through process (buffer) and returns when done.
+// The first second runs untimed, so ramps, fades and impulse responses have
+// settled; the state then is steady.
+template <typename Process>
+void renderTimed (benchmark::State& state, int block, Process&& process)
+{
+    const auto& noise = pinkNoise();
+    std::vector<std::vector<float>> work (2, std::vector<float> (size_t (totalSamples)));
+    juce::MidiBuffer midi;
+
+    auto runRange = [&] (int from, int to) {
+        for (int pos = from; pos < to; pos += block)
+        {
+            const int n = std::min (block, to - pos);
+            float* ptrs[2] = { work[0].data() + pos, work[1].data() + pos };
+            juce::AudioBuffer<float> buffer (ptrs, 2, n);
+            process (buffer, midi);
+        }
+    };
+
+    work = noise;
+    runRange (0, int (rate));
+
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = noise;
+        state.ResumeTiming();
+        const double start = threadCpuSeconds();
+        runRange (0, totalSamples);
+        cpu += threadCpuSeconds() - start;
+        benchmark::DoNotOptimize (work[0].data());
+    }
+    // Percent of one core: CPU seconds over audio seconds, times 100.
+    state.counters["cpu_pct"] = 100.0 * cpu / (double (seconds) * double (state.iterations()));
+}
+
+std::unique_ptr<BrivaneAudioProcessor> makeProcessor (int block)
+{
+    auto p = std::make_unique<BrivaneAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    p->setBusesLayout (layout);
+    p->setRateAndBufferSizeDetails (rate, block);
+    p->prepareToPlay (rate, block);
+    return p;
+}
+
+// Cases 1-5, the processor driven directly.
+void engineDirect (benchmark::State& state)
+{
+    auto p = makeProcessor (hostBlock);
+    for (const auto& [property, value] : settingsFor (int (state.range (0))))
+        p->params.setProperty (property, value, nullptr);
+    renderTimed (state, hostBlock, [&] (auto& buffer, auto& midi) { p->processBlock (buffer, midi); });
+}
+
+//==============================================================================
+juce::File builtBundle()
+{
+    if (const char* path = std::getenv ("BRIVANE_VST3"))
+        return juce::File (juce::String (path));
+    return juce::File (juce::String (BRIVANE_VST3_BUNDLE));
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadBrivane (juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, builtBundle().getFullPathName());
+    if (found.isEmpty())
+    {
+        error = "no plug-in found in " + builtBundle().getFullPathName();
+        return nullptr;
+    }
+    return format.createInstanceFromDescription (*found[0], rate, hostBlock, error);
+}
+
+// Writes the settings into the saved chunk and restores it, as a host
+// restoring a session does (the only way band mode 2, track, reaches a
+// hosted instance).
+bool restoreWith (juce::AudioPluginInstance& plugin, const Settings& settings)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    auto wrapper = juce::AudioPluginInstance::getXmlFromBinary (saved.getData(), int (saved.getSize()));
+    auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return false;
+    auto tree = juce::ValueTree::fromXml (chunk.toString());
+    auto params = tree.getChildWithName ("params");
+    if (! params.isValid())
+        return false;
+    for (const auto& [property, value] : settings)
+        params.setProperty (property, value, nullptr);
+    const auto text = tree.toXmlString();
+    component->deleteAllTextElements();
+    component->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+    juce::MemoryBlock modified;
+    juce::AudioPluginInstance::copyXmlToBinary (*wrapper, modified);
+    plugin.setStateInformation (modified.getData(), int (modified.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return true;
+}
+
+// Cases 1-5 through the VST3 host.
+void engineHosted (benchmark::State& state)
+{
+    juce::String error;
+    auto plugin = loadBrivane (error);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return;
+    }
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    plugin->setBusesLayout (layout);
+
+    const int which = int (state.range (0));
+    auto settings = settingsFor (which);
+    Settings chunkSettings;
+    for (const auto& s : settings)
+        if (s.first != qrel::id::bypass)
+            chunkSettings.push_back (s);
+    if (! chunkSettings.empty() && ! restoreWith (*plugin, chunkSettings))
+    {
+        state.SkipWithError ("could not restore the state chunk");
+        return;
+    }
+    plugin->prepareToPlay (rate, hostBlock);
+    if (which == 4)
+    {
+        auto* bypass = plugin->getBypassParameter();
+        if (bypass == nullptr)
+        {
+            state.SkipWithError ("no bypass parameter");
+            return;
+        }
+        bypass->setValueNotifyingHost (1.0f);
+    }
+    renderTimed (state, hostBlock, [&] (auto& buffer, auto& midi) { plugin->processBlock (buffer, midi); });
+    plugin->releaseResources();
+}
+
+// Case 6: 64-sample host blocks with an editor open, so the six analysers
+// publish; the message thread's tick (about 30 per second) runs between
+// blocks, untimed. Reports the worst block's CPU time in percent of the
+// block's duration ("worst_block_pct").
+void engineWorstBlock (benchmark::State& state)
+{
+    constexpr int block = 64;
+    auto p = makeProcessor (block);
+    p->params.setProperty (qrel::id::editorsopen, 1, nullptr);
+    for (const auto& [property, value] : settingsFor (int (state.range (0))))
+        p->params.setProperty (property, value, nullptr);
+
+    const auto& noise = pinkNoise();
+    std::vector<std::vector<float>> work (2, std::vector<float> (size_t (totalSamples)));
+    juce::MidiBuffer midi;
+    const int blocksPerTick = int (rate / 30.0) / block;
+    double worst = 0.0;
+
+    auto runRange = [&] (int from, int to, bool timed) {
+        for (int pos = from, b = 0; pos + block <= to; pos += block, ++b)
+        {
+            float* ptrs[2] = { work[0].data() + pos, work[1].data() + pos };
+            juce::AudioBuffer<float> buffer (ptrs, 2, block);
+            const double start = threadCpuSeconds();
+            p->processBlock (buffer, midi);
+            const double used = threadCpuSeconds() - start;
+            if (timed)
+                worst = std::max (worst, used);
+            if (b % blocksPerTick == blocksPerTick - 1)
+                p->timerTick();
+        }
+    };
+
+    work = noise;
+    runRange (0, int (rate), false);
+    for (auto _ : state)
+    {
+        work = noise;
+        runRange (0, totalSamples, true);
+        benchmark::DoNotOptimize (work[0].data());
+    }
+    state.counters["worst_block_pct"] = 100.0 * worst / (block / rate);
+}
+
+const char* const caseNames[] = { "default", "four_minimal", "four_match", "track_plus_three_minimal", "bypassed" };
+
+void registerAll()
+{
+    for (int which = 0; which < 5; ++which)
+    {
+        benchmark::RegisterBenchmark ((std::string ("engine/direct/") + caseNames[which]).c_str(), engineDirect)
+            ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((std::string ("engine/hosted/") + caseNames[which]).c_str(), engineHosted)
+            ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+    }
+    for (int which : { 0, 2 })
+        benchmark::RegisterBenchmark ((std::string ("engine/worst_block_64/") + caseNames[which]).c_str(), engineWorstBlock)
+            ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor and the VST3 host need a message manager; this thread is
+    // the message thread.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    registerAll();
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
