@@ -203,19 +203,16 @@ juce::String ParameterRange::getPreciseText (float value) const
     return formatNumber ((double) value, 6, true, false);
 }
 
-namespace
+float textToFloat (const juce::String& text) noexcept
 {
-    // double to float without the undefined out-of-range conversion.
-    float narrowToFloat (double v) noexcept
-    {
-        constexpr double largest = (double) std::numeric_limits<float>::max();
-        if (v > largest)
-            return std::numeric_limits<float>::infinity();
-        if (v < -largest)
-            return -std::numeric_limits<float>::infinity();
-        return (float) v;
-    }
-} // namespace
+    const double v = text.getDoubleValue();
+    constexpr double largest = (double) std::numeric_limits<float>::max();
+    if (v > largest)
+        return std::numeric_limits<float>::infinity();
+    if (v < -largest)
+        return -std::numeric_limits<float>::infinity();
+    return (float) v;
+}
 
 float ParameterRange::getValueForText (const juce::String& text) const
 {
@@ -224,7 +221,7 @@ float ParameterRange::getValueForText (const juce::String& text) const
         return textToValue (t);
     if (auto* vt = findValueText (t))
         return vt->value;
-    return narrowToFloat (t.getDoubleValue());
+    return textToFloat (t);
 }
 
 int ParameterRange::getNumSteps() const { return 0; }

@@ -20,6 +20,10 @@ extern double referencePitchLog2;
 // The text with its first ',' replaced by '.', so "2,5" reads as 2.5.
 juce::String withDecimalPoint (const juce::String& text);
 
+// A text's leading number as a float; beyond float's range it becomes an
+// infinity instead of the undefined narrowing conversion.
+float textToFloat (const juce::String& text) noexcept;
+
 // Fixed-notation text of a value with about `significantDigits` significant
 // digits (integer digits always shown). With roundTripCheck, trailing zeros are
 // stripped only when the printed text reads back as the value; otherwise

@@ -37,17 +37,6 @@ namespace
         return std::clamp (n, (long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max());
     }
 
-    float doubleValueAsFloat (const juce::String& text) noexcept
-    {
-        const double v = text.getDoubleValue();
-        constexpr double largest = (double) std::numeric_limits<float>::max();
-        if (v > largest)
-            return std::numeric_limits<float>::infinity();
-        if (v < -largest)
-            return -std::numeric_limits<float>::infinity();
-        return (float) v;
-    }
-
     // The digits at the end of a text, negative when a '-' stands right before
     // them, 0 when it does not end in a digit; long digit runs saturate.
     int trailingInteger (const juce::String& text) noexcept
@@ -218,7 +207,7 @@ float ParameterRangeFrequency::getValueForText (const juce::String& text) const
     if (auto* vt = findValueText (t))
         return vt->value;
 
-    const float v = doubleValueAsFloat (t);
+    const float v = textToFloat (t);
     if (v != 0.0f && v == v)
         return t.containsIgnoreCase ("k") ? v * 1000.0f : v;
 
@@ -378,7 +367,7 @@ juce::String ParameterRangeOnOff::getText (float value) const
 float ParameterRangeOnOff::getValueForText (const juce::String& text) const
 {
     const auto t = withDecimalPoint (text);
-    float v = doubleValueAsFloat (t);
+    float v = textToFloat (t);
     if (v != v)
         v = 0.0f;
 

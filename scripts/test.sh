@@ -5,9 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --build build --parallel "$(nproc)"
-xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
 
-# The state-chunk reader under libFuzzer and AddressSanitizer, for a bounded time
+# First the state-chunk reader under libFuzzer and AddressSanitizer, for a bounded time
 # (BRIVANE_FUZZ_SECONDS, 60 by default; 0 skips it). Its own small clang build.
 fuzz_seconds="${BRIVANE_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
@@ -25,3 +24,5 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     tail -n 1 build-fuzz/fuzz.log
     rm -rf "$corpus"
 fi
+
+xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
