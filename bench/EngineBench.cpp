@@ -1,5 +1,6 @@
 #include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
+#include "tests/host/TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,59 +150,11 @@ void engineDirect (benchmark::State& state)
 }
 
 //==============================================================================
-juce::File builtBundle()
-{
-    if (const char* path = std::getenv ("BRIVANE_VST3"))
-        return juce::File (juce::String (path));
-    return juce::File (juce::String (BRIVANE_VST3_BUNDLE));
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadBrivane (juce::String& error)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, builtBundle().getFullPathName());
-    if (found.isEmpty())
-    {
-        error = "no plug-in found in " + builtBundle().getFullPathName();
-        return nullptr;
-    }
-    return format.createInstanceFromDescription (*found[0], rate, hostBlock, error);
-}
-
-// Writes the settings into the saved chunk and restores it, as a host
-// restoring a session does (the only way band mode 2, track, reaches a
-// hosted instance).
-bool restoreWith (juce::AudioPluginInstance& plugin, const Settings& settings)
-{
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
-    auto wrapper = juce::AudioPluginInstance::getXmlFromBinary (saved.getData(), int (saved.getSize()));
-    auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock chunk;
-    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
-        return false;
-    auto tree = juce::ValueTree::fromXml (chunk.toString());
-    auto params = tree.getChildWithName ("params");
-    if (! params.isValid())
-        return false;
-    for (const auto& [property, value] : settings)
-        params.setProperty (property, value, nullptr);
-    const auto text = tree.toXmlString();
-    component->deleteAllTextElements();
-    component->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
-    juce::MemoryBlock modified;
-    juce::AudioPluginInstance::copyXmlToBinary (*wrapper, modified);
-    plugin.setStateInformation (modified.getData(), int (modified.getSize()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return true;
-}
-
 // Cases 1-5 through the VST3 host.
 void engineHosted (benchmark::State& state)
 {
     juce::String error;
-    auto plugin = loadBrivane (error);
+    auto plugin = brivane::test::loadBrivane (rate, hostBlock, &error);
     if (plugin == nullptr)
     {
         state.SkipWithError (error.toRawUTF8());
@@ -218,7 +171,7 @@ void engineHosted (benchmark::State& state)
     for (const auto& s : settings)
         if (s.first != qrel::id::bypass)
             chunkSettings.push_back (s);
-    if (! chunkSettings.empty() && ! restoreWith (*plugin, chunkSettings))
+    if (! chunkSettings.empty() && ! brivane::test::restoreHostedState (*plugin, chunkSettings))
     {
         state.SkipWithError ("could not restore the state chunk");
         return;

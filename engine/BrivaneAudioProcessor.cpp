@@ -9,22 +9,10 @@
 #include <cstring>
 
 using brivane::fastmath::fastDecibelsToGain;
+namespace slot = brivane::slot;
 
 namespace
 {
-// Slot numbers of the parameter table.
-constexpr int slotLevelH1 = 1;
-constexpr int slotSoloH1 = 6;
-constexpr int slotDynamics = 11;
-constexpr int slotDrive = 12;
-constexpr int slotSpread = 13;
-constexpr int slotStrength = 14;
-constexpr int slotPhaseMode = 15;
-constexpr int slotBandMode (int band) noexcept { return 16 + 4 * band; }
-constexpr int slotBandFreq (int band) noexcept { return 17 + 4 * band; }
-constexpr int slotBandWidth (int band) noexcept { return 18 + 4 * band; }
-constexpr int slotBandGain (int band) noexcept { return 19 + 4 * band; }
-
 constexpr float levelFloor = -80.0f; // the level range's minimum: silence
 
 int nextPowerOfTwo (int n) noexcept
@@ -156,17 +144,17 @@ void BrivaneAudioProcessor::applyParameters()
     const int numChannels = preparedChannels;
 
     // Modes are taken once per block; every later step of the block uses these.
-    blockPhaseMode = int (slotValue (slotPhaseMode)) == 1 ? phaseMatch : phaseMinimal;
+    blockPhaseMode = int (slotValue (slot::phaseMode)) == 1 ? phaseMatch : phaseMinimal;
     for (int k = 0; k < 4; ++k)
-        blockBandModes[k] = int (slotValue (slotBandMode (k)));
+        blockBandModes[k] = int (slotValue (slot::bandMode (k)));
 
-    const float a = slotValue (slotDynamics);
-    const float x = fastDecibelsToGain (slotValue (slotDrive));
+    const float a = slotValue (slot::dynamics);
+    const float x = fastDecibelsToGain (slotValue (slot::drive));
     const bool match = blockPhaseMode == phaseMatch;
 
     int widest = -1;
     for (int k = 0; k < 4; ++k)
-        if (blockBandModes[k] != bandOff && slotValue (slotBandFreq (k)) < 100000000.0f)
+        if (blockBandModes[k] != bandOff && slotValue (slot::bandFreq (k)) < 100000000.0f)
             widest = k;
 
     const float p = std::pow (x, a);
@@ -175,9 +163,9 @@ void BrivaneAudioProcessor::applyParameters()
     for (int k = 0; k < 4; ++k)
     {
         const int m = blockBandModes[k];
-        const float f = slotValue (slotBandFreq (k));
-        const float w = slotValue (slotBandWidth (k));
-        const float g = slotValue (slotBandGain (k));
+        const float f = slotValue (slot::bandFreq (k));
+        const float w = slotValue (slot::bandWidth (k));
+        const float g = slotValue (slot::bandGain (k));
         const bool active = m != bandOff;
         auto& band = bandFilters[k];
 
@@ -250,20 +238,20 @@ void BrivaneAudioProcessor::applyParameters()
     bool anySolo = false;
     for (int n = 0; n < 5; ++n)
     {
-        solo[n] = slotValue (slotSoloH1 + n) > 0.5f;
+        solo[n] = slotValue (slot::soloH1 + n) > 0.5f;
         anySolo = anySolo || solo[n];
     }
     auto gateOpen = [&] (int n) { return ! anySolo || solo[n]; };
 
     auto levelGain = [&] (int n)
     {
-        const float dB = slotValue (slotLevelH1 + n);
+        const float dB = slotValue (slot::levelH1 + n);
         return dB > levelFloor ? fastDecibelsToGain (dB) : 0.0f;
     };
 
     dryLevel.setTarget (gateOpen (0) ? levelGain (0) : 0.0f);
 
-    const float strength = std::pow (slotValue (slotStrength) * 0.01f, 1.660964f);
+    const float strength = std::pow (slotValue (slot::strength) * 0.01f, 1.660964f);
     for (int n = 1; n < 5; ++n)
     {
         const float level = gateOpen (n) ? levelGain (n) * strength : 0.0f;
@@ -275,7 +263,7 @@ void BrivaneAudioProcessor::applyParameters()
             }
     }
 
-    const float spread = slotValue (slotSpread);
+    const float spread = slotValue (slot::spread);
     spreadA.setTarget (spread);
     spreadB.setTarget (-spread);
 }
@@ -723,7 +711,7 @@ void BrivaneAudioProcessor::publishTrackedPitch()
     auto& display = displayTree.tree;
     for (int k = 0; k < 4; ++k)
     {
-        if (int (slotValue (slotBandMode (k))) == bandTrack)
+        if (int (slotValue (slot::bandMode (k))) == bandTrack)
         {
             if (display.isValid())
                 display.setProperty (brivane::id::f0trackfreq, double (trackLowpass.trackedPitch * trackLowpass.sampleRate), nullptr);

@@ -9,41 +9,9 @@ using namespace brivane::test;
 
 namespace
 {
-// Writes property values into the chunk the plug-in saved and restores it, as
-// a host restoring a session does; band mode 2 (track) reaches the engine only
-// this way.
-void restoreWith (juce::AudioPluginInstance& plugin, const std::vector<std::pair<juce::String, juce::var>>& values)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    auto wrapper = juce::AudioPluginInstance::getXmlFromBinary (state.getData(), int (state.getSize()));
-    ASSERT_NE (wrapper, nullptr);
-    auto* component = wrapper->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    juce::MemoryBlock chunk;
-    ASSERT_TRUE (chunk.fromBase64Encoding (component->getAllSubText()));
-    auto tree = juce::ValueTree::fromXml (chunk.toString());
-    ASSERT_TRUE (tree.isValid());
-    auto params = tree.getChildWithName ("params");
-    for (const auto& [name, value] : values)
-        params.setProperty (juce::Identifier (name), value, nullptr);
-    const auto text = tree.toXmlString();
-    component->deleteAllTextElements();
-    component->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
-    juce::MemoryBlock modified;
-    juce::AudioPluginInstance::copyXmlToBinary (*wrapper, modified);
-    plugin.setStateInformation (modified.getData(), int (modified.getSize()));
-    pumpMessages (50);
-}
-
 juce::String stateParam (juce::AudioPluginInstance& plugin, const char* property)
 {
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    auto wrapper = juce::AudioPluginInstance::getXmlFromBinary (state.getData(), int (state.getSize()));
-    juce::MemoryBlock chunk;
-    chunk.fromBase64Encoding (wrapper->getChildByName ("IComponent")->getAllSubText());
-    return juce::ValueTree::fromXml (chunk.toString()).getChildWithName ("params").getProperty (property).toString();
+    return readHostedState (plugin).getChildWithName ("params").getProperty (property).toString();
 }
 
 // Processes silence, then one impulse, and returns where the impulse leaves.
@@ -84,7 +52,7 @@ TEST (HostedBrivane, ReportedLatencyEqualsTheDelayOfTheDrySignal)
         juce::String error;
         auto plugin = loadBrivane (c.rate, 512, &error);
         ASSERT_NE (plugin, nullptr) << error;
-        restoreWith (*plugin, { { "phasemode", c.phase }, { "band1mode", c.track ? 2 : 1 },
+        restoreHostedState (*plugin, { { "phasemode", c.phase }, { "band1mode", c.track ? 2 : 1 },
                                 { "level_h2", -80.0 }, { "level_h3", -80.0 }, { "level_h4", -80.0 }, { "level_h5", -80.0 } });
         plugin->prepareToPlay (c.rate, 512);
         const int delay = measuredDelay (*plugin, 512);
@@ -120,7 +88,7 @@ TEST (HostedBrivane, StateRoundTripKeepsATrackBand)
 {
     auto first = loadBrivane (48000.0, 512);
     ASSERT_NE (first, nullptr);
-    restoreWith (*first, { { "band3mode", 2 }, { "band3freq", 440.0 }, { "phasemode", 1 }, { "stereospread", -0.5 } });
+    restoreHostedState (*first, { { "band3mode", 2 }, { "band3freq", 440.0 }, { "phasemode", 1 }, { "stereospread", -0.5 } });
 
     juce::MemoryBlock saved;
     first->getStateInformation (saved);

@@ -54,34 +54,13 @@ TEST (FrameworkHost, FirstInstanceLeavesTheSettingsFileWithItsDefaults)
 
 namespace
 {
-// JUCE's VST3 hosting wraps the plug-in's chunk: an XML document whose
-// "IComponent" element holds the component state in base64. The plug-in's
-// own XML chunk comes first in it.
-std::unique_ptr<juce::XmlElement> hostState (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock data;
-    plugin.getStateInformation (data);
-    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> pluginChunk (const juce::XmlElement& state)
-{
-    juce::MemoryBlock component;
-    if (auto* e = state.getChildByName ("IComponent"))
-        component.fromBase64Encoding (e->getAllSubText());
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (component.getData()), (int) component.getSize());
-    const auto end = text.indexOf ("</plugindata>");
-    return end < 0 ? nullptr : juce::parseXML (text.substring (0, end + 13));
-}
-
 // The value of a "params" property in the state the host saves.
 juce::String savedParam (juce::AudioPluginInstance& plugin, const juce::String& property)
 {
-    if (auto state = hostState (plugin))
-        if (auto chunk = pluginChunk (*state))
-            if (auto* params = chunk->getChildByName ("params"))
-                return params->getStringAttribute (property, "<missing>");
-    return "<no state>";
+    const auto params = readHostedState (plugin).getChildWithName ("params");
+    if (! params.isValid())
+        return "<no state>";
+    return params.getProperty (juce::Identifier (property), "<missing>").toString();
 }
 } // namespace
 
@@ -116,18 +95,7 @@ TEST (FrameworkHost, RestoredTreeValueReachesTheHost)
     ASSERT_EQ (bypass->getName (128), "Bypass");
     ASSERT_EQ (bypass->getValue(), 0.0f);
 
-    auto state = hostState (*plugin);
-    ASSERT_NE (state, nullptr);
-    auto chunk = pluginChunk (*state);
-    ASSERT_NE (chunk, nullptr);
-    chunk->getChildByName ("params")->setAttribute ("bypass", 1);
-    juce::MemoryOutputStream xmlText;
-    chunk->writeTo (xmlText);
-    state->getChildByName ("IComponent")->deleteAllTextElements();
-    state->getChildByName ("IComponent")->addTextElement (xmlText.getMemoryBlock().toBase64Encoding());
-    juce::MemoryBlock restored;
-    juce::AudioProcessor::copyXmlToBinary (*state, restored);
-    plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+    ASSERT_TRUE (restoreHostedState (*plugin, { { "bypass", 1 } }));
 
     for (int i = 0; i < 40 && bypass->getValue() != 1.0f; ++i)
         pumpMessages (25);

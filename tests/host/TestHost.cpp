@@ -8,7 +8,7 @@ juce::File builtBundle()
 {
     if (const char* path = std::getenv ("BRIVANE_VST3"))
         return juce::File (juce::String (path));
-    return {};
+    return juce::File (juce::String (BRIVANE_VST3_BUNDLE));
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadBrivane (double sampleRate, int blockSize, juce::String* error)
@@ -28,6 +28,55 @@ std::unique_ptr<juce::AudioPluginInstance> loadBrivane (double sampleRate, int b
     if (error != nullptr)
         *error = message;
     return instance;
+}
+
+namespace
+{
+    // The VST3 client's wrapper around the product's chunk, and its component part.
+    struct HostedChunk
+    {
+        std::unique_ptr<juce::XmlElement> wrapper;
+        juce::XmlElement* component = nullptr;
+        juce::ValueTree tree;
+    };
+
+    HostedChunk readHostedChunk (juce::AudioPluginInstance& plugin)
+    {
+        HostedChunk c;
+        juce::MemoryBlock saved;
+        plugin.getStateInformation (saved);
+        c.wrapper = juce::AudioPluginInstance::getXmlFromBinary (saved.getData(), int (saved.getSize()));
+        c.component = c.wrapper != nullptr ? c.wrapper->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock chunk;
+        if (c.component != nullptr && chunk.fromBase64Encoding (c.component->getAllSubText()))
+            c.tree = juce::ValueTree::fromXml (chunk.toString());
+        return c;
+    }
+} // namespace
+
+juce::ValueTree readHostedState (juce::AudioPluginInstance& plugin)
+{
+    return readHostedChunk (plugin).tree;
+}
+
+bool restoreHostedState (juce::AudioPluginInstance& plugin,
+                         const std::vector<std::pair<juce::Identifier, juce::var>>& values)
+{
+    auto c = readHostedChunk (plugin);
+    auto params = c.tree.getChildWithName ("params");
+    if (! params.isValid())
+        return false;
+    for (const auto& [property, value] : values)
+        params.setProperty (property, value, nullptr);
+
+    const auto text = c.tree.toXmlString();
+    c.component->deleteAllTextElements();
+    c.component->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+    juce::MemoryBlock modified;
+    juce::AudioPluginInstance::copyXmlToBinary (*c.wrapper, modified);
+    plugin.setStateInformation (modified.getData(), int (modified.getSize()));
+    pumpMessages (50);
+    return true;
 }
 
 void pumpMessages (int milliseconds)

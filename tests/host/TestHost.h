@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace brivane::test
 {
@@ -13,6 +15,16 @@ juce::File builtBundle();
 std::unique_ptr<juce::AudioPluginInstance> loadBrivane (double sampleRate = 48000.0,
                                                          int blockSize = 512,
                                                          juce::String* error = nullptr);
+
+// The product's state tree inside the chunk a hosted instance saves (the VST3
+// client wraps it); invalid when the chunk cannot be read.
+juce::ValueTree readHostedState (juce::AudioPluginInstance& plugin);
+
+// Writes the given "params" properties into the saved chunk and restores it,
+// as a host restoring a session does (band mode 2, track, reaches a hosted
+// instance only this way). False when the chunk could not be read.
+bool restoreHostedState (juce::AudioPluginInstance& plugin,
+                         const std::vector<std::pair<juce::Identifier, juce::var>>& values);
 
 // Runs the message loop for a while so timers and async host notifications fire.
 void pumpMessages (int milliseconds);
