@@ -244,7 +244,7 @@ void SpectrumAnalyzer::setSampleRate (double newSampleRate, double newFrameRate)
 
 void SpectrumAnalyzer::clear()
 {
-    hopCounter = 0;
+    hopCounter = std::clamp (hopOffset, 0, hop - 1);
     for (auto& ring : rings)
         ring.clear();
     peakHold.fill (1.0e-16f);

@@ -102,6 +102,9 @@ public:
     int32_t numChannels = 1;
     int32_t hop = 1;
     int32_t hopCounter = 0;
+    // Where the hop counter starts after clear(), so that analysers fed in the
+    // same block can stagger their frames instead of computing them together.
+    int32_t hopOffset = 0;
     int32_t consumed = 0;
     MultiChannelBuffer frame;
     SampleRing rings[1];

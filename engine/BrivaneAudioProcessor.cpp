@@ -5,6 +5,7 @@
 #include "framework/StateChunk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -385,8 +386,10 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
     int fftSize = 8192;
     for (double limit = 50000.0; r > limit; limit *= 2.0)
         fftSize *= 2;
-    for (auto& analyser : analysers)
+    const int numAnalysers = int (std::size (analysers));
+    for (int k = 0; k < numAnalysers; ++k)
     {
+        auto& analyser = analysers[k];
         analyser.setFftSize (fftSize);
         if (analyser.sampleRate != r || analyser.frameRate != 30.0)
         {
@@ -395,6 +398,9 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
         }
         analyser.decayDbPerSecond = 60.0f;
         analyser.smoothingWidth = 0.166666f;
+        // Each analyser's frame falls in its own part of the hop, so that no
+        // small block has to carry all six transforms.
+        analyser.hopOffset = k * analyser.hop / numAnalysers;
         analyser.clear();
     }
 

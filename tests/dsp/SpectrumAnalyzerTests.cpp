@@ -159,6 +159,18 @@ TEST (SpectrumAnalyzer, FramesFollowTheHopWithTheirOwnTimes)
     float* s[1] = { silence.data() };
     a.pushSamples (ChannelBlockView (s, 1, 8000), 30.0);
     EXPECT_FALSE (a.takeNewData());
+
+    // A start offset brings the first frame forward by that much, then the
+    // hop holds again.
+    a.hopOffset = 400;
+    a.clear();
+    a.pushSamples (ChannelBlockView (ch, 1, 1199), 40.0);
+    EXPECT_FALSE (a.takeNewData());
+    a.pushSamples (ChannelBlockView (ch, 1, 1), 40.0 + 1199.0 / 48000.0);
+    EXPECT_TRUE (a.takeNewData());
+    EXPECT_DOUBLE_EQ (a.frameTime, 40.0 + 1200.0 / 48000.0);
+    a.pushSamples (ChannelBlockView (ch, 1, 1599), 50.0);
+    EXPECT_FALSE (a.takeNewData());
 }
 
 TEST (LogFrequencyCurve, FlatSpectrumReadsFlatUpToTheLastBin)
