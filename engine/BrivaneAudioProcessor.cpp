@@ -69,6 +69,19 @@ void addMonoInto (const ChannelBlockView& v, float* dest, int n) noexcept
     }
 }
 
+// True once the down-sampler's states are all zero: it then turns silence
+// into exact silence, and can be left out.
+bool downsamplerAtRest (const HalfbandOversampler& o) noexcept
+{
+    for (const auto& p : o.down.step1States)
+        if (p.a != 0.0 || p.b != 0.0)
+            return false;
+    for (const auto& p : o.down.step2States)
+        if (p.a != 0.0 || p.b != 0.0)
+            return false;
+    return true;
+}
+
 ChannelBlockView firstChannels (const MultiChannelBuffer& buffer, int numChannels, int numSamples) noexcept
 {
     ChannelBlockView v (buffer);
@@ -538,8 +551,9 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
             trackInputDelays[c].process (trackInput.channels[c], n);
     }
 
-    for (auto& sum : harmonicSums)
-        ChannelBlockView (sum).clear();
+    // Each harmonic sum is cleared when a voice first adds into it; sums no
+    // voice reaches stay untouched this block.
+    bool sumWritten[4][2] = {};
 
     const ChannelBlockView band (bandBuffer);
     const ChannelBlockView band4x (band4xBuffer);
@@ -602,6 +616,13 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
         for (int c = 0; c < t; ++c)
         {
             auto span = [&] (const MultiChannelBuffer& b) { return FloatSpan { b.getChannel (c), 4 * n }; };
+            for (int j = 0; j < 4; ++j)
+            {
+                if (sumWritten[j][c] || ! generators[k][c].voices[j].sounding())
+                    continue;
+                std::fill_n (harmonicSums[j].getChannel (c), 4 * n, 0.0f);
+                sumWritten[j][c] = true;
+            }
             generators[k][c].process (span (band4xBuffer), span (harmonicSums[0]), span (harmonicSums[1]),
                                       span (harmonicSums[2]), span (harmonicSums[3]));
         }
@@ -611,7 +632,17 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
         for (int c = 0; c < t; ++c)
         {
             float* sum = harmonicSums[j].getChannel (c);
-            oversamplers[j + 1][c]->downsample4x (sum, sum, n);
+            auto& downsampler = *oversamplers[j + 1][c];
+            if (! sumWritten[j][c])
+            {
+                if (downsamplerAtRest (downsampler))
+                {
+                    std::fill_n (sum, n, 0.0f);
+                    continue;
+                }
+                std::fill_n (sum, 4 * n, 0.0f);
+            }
+            downsampler.downsample4x (sum, sum, n);
         }
 
     for (int c = 0; c < t; ++c)

@@ -70,7 +70,7 @@ template <int H>
 void processVoice (HarmonicVoice& voice, bool envelopeOn, const float* re, const float* im,
                    const float* mag, const float* env, FloatSpan out, int n) noexcept
 {
-    if (voice.level.current == 0.0f && ! voice.level.isRunning())
+    if (! voice.sounding())
         return;
 
     const bool ramping = voice.level.isRunning() || voice.voiceGain.isRunning();

@@ -9,6 +9,9 @@ struct HarmonicVoice
 {
     GainRamp voiceGain { 0.0f, 256.0f };
     GainRamp level { 1.0f, 256.0f };
+
+    // False while the level rests at zero: the voice then adds nothing.
+    bool sounding() const noexcept { return level.current != 0.0f || level.isRunning(); }
 };
 
 // Adds the 2nd to 5th harmonics of a band signal (at four times the host
