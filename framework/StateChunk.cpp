@@ -689,7 +689,8 @@ juce::ValueTree readStateChunk (const void* data, size_t numBytes)
     if (numBytes >= 5 && std::memcmp (bytes, "<?xml", 5) == 0)
         return readXmlChunk (static_cast<const char*> (data), numBytes);
 
-    if (! BinaryChunkCheck (bytes, numBytes).tree (0))
+    // The root is level 1, as in the XML check, so both forms allow the same depth.
+    if (! BinaryChunkCheck (bytes, numBytes).tree (1))
         return {};
     return juce::ValueTree::readFromData (data, numBytes);
 }

@@ -13,7 +13,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
     cmake --build build-fuzz --parallel "$(nproc)"
     corpus="$(mktemp -d)"
-    if ! build-fuzz/state_chunk_fuzz -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    if ! build-fuzz/state_chunk_fuzz -max_total_time="$fuzz_seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix=build-fuzz/ -dict=tests/fuzz/state.dict "$corpus" tests/fuzz/seeds \
             >build-fuzz/fuzz.log 2>&1; then
         tail -n 60 build-fuzz/fuzz.log

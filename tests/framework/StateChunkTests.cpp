@@ -170,6 +170,26 @@ TEST (StateChunk, DeepNestingAndOversizedChunksAreRefused)
     EXPECT_TRUE (readBytes (huge).isValid());
 }
 
+// Whatever one form accepts must save and read back in the other: a tree at the
+// deepest allowed level passes both, one level more fails both.
+TEST (StateChunk, NestingLimitIsTheSameInBothForms)
+{
+    for (const int levels : { qrel::maxStateChunkDepth, qrel::maxStateChunkDepth + 1 })
+    {
+        juce::ValueTree root ("n");
+        auto leaf = root;
+        for (int i = 1; i < levels; ++i)
+        {
+            juce::ValueTree child ("n");
+            leaf.appendChild (child, nullptr);
+            leaf = child;
+        }
+        const bool allowed = levels <= qrel::maxStateChunkDepth;
+        for (const bool asXml : { true, false })
+            EXPECT_EQ (readBytes (chunkOf (root, asXml)).isValid(), allowed) << levels << " levels, xml " << asXml;
+    }
+}
+
 TEST (StateChunk, HandWrittenXmlWithCommentsAndEntitiesIsRead)
 {
     const auto tree = readText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n"
