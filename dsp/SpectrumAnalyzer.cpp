@@ -95,6 +95,7 @@ void SpectrumSmoother::configure (int bins, float newWidth)
         const float lo = float (i) * lowFactor + 0.5f;
         const float hi = float (i) * highFactor + 0.5f;
         Spread sp {};
+        float low = 0.0f, mid = 0.0f, high = 0.0f;
         if (hi - lo > 1.0f)
         {
             const float g = std::ceil (lo);
@@ -104,24 +105,28 @@ void SpectrumSmoother::configure (int bins, float newWidth)
             sp.a1 = int (g);
             sp.a2 = int (l);
             sp.a3 = int (l) + 1;
-            sp.low = u * (g - lo);
-            sp.mid = u;
-            sp.high = u * (hi - l);
+            low = u * (g - lo);
+            mid = u;
+            high = u * (hi - l);
         }
         else
         {
             sp.a0 = i;
             sp.a1 = sp.a2 = sp.a3 = i + 1;
-            sp.low = 1.0f;
+            low = 1.0f;
         }
         // Clamp to the difference array's last entry, which nothing reads back.
-        if (sp.a0 >= n) sp.low = 0.0f;
-        if (sp.a1 >= n) sp.mid = 0.0f;
-        if (sp.a2 >= n) sp.high = 0.0f;
+        if (sp.a0 >= n) low = 0.0f;
+        if (sp.a1 >= n) mid = 0.0f;
+        if (sp.a2 >= n) high = 0.0f;
         sp.a0 = std::min (sp.a0, n);
         sp.a1 = std::min (sp.a1, n);
         sp.a2 = std::min (sp.a2, n);
         sp.a3 = std::min (sp.a3, n);
+        sp.w0 = low;
+        sp.w1 = mid - low;
+        sp.w2 = high - mid;
+        sp.w3 = -high;
         spreads[std::size_t (i)] = sp;
     }
 
@@ -130,10 +135,10 @@ void SpectrumSmoother::configure (int bins, float newWidth)
     for (int i = 0; i < n; ++i)
     {
         const auto& sp = spreads[std::size_t (i)];
-        difference[sp.a0] += sp.low;
-        difference[sp.a1] += sp.mid - sp.low;
-        difference[sp.a2] += sp.high - sp.mid;
-        difference[sp.a3] -= sp.high;
+        difference[sp.a0] += sp.w0;
+        difference[sp.a1] += sp.w1;
+        difference[sp.a2] += sp.w2;
+        difference[sp.a3] += sp.w3;
     }
     float t = 0.0f;
     for (int j = 0; j < n; ++j)
@@ -151,10 +156,11 @@ void SpectrumSmoother::spreadAll (const float* values, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const float v = values[i];
-        diff[sp[i].a0] += v * sp[i].low;
-        diff[sp[i].a1] += v * (sp[i].mid - sp[i].low);
-        diff[sp[i].a2] += v * (sp[i].high - sp[i].mid);
-        diff[sp[i].a3] -= v * sp[i].high;
+        const Spread& s = sp[i];
+        diff[s.a0] += v * s.w0;
+        diff[s.a1] += v * s.w1;
+        diff[s.a2] += v * s.w2;
+        diff[s.a3] += v * s.w3;
     }
 }
 

@@ -59,8 +59,9 @@ private:
     void spreadAll (const float* values, int n) noexcept;
 
     // Where each bin spreads, worked out once per geometry: it adds to the
-    // difference array at four places (a partial bin, whole bins, a partial bin).
-    struct Spread { int32_t a0, a1, a2, a3; float low, mid, high; };
+    // difference array at four places (a partial bin, whole bins, a partial
+    // bin), each with its weight step taken once here rather than per frame.
+    struct Spread { int32_t a0, a1, a2, a3; float w0, w1, w2, w3; };
     std::vector<Spread> spreads;
 };
 
