@@ -24,10 +24,52 @@ const juce::Identifier idPresetUndoTimestamp ("presetundotimestamp");
 // display data and tables that are rebuilt at run time.
 const char* const unsavedNodeTypes[] = { "valranges", "guievents", "stringtables", "globalparams", "vd" };
 
+// Strict UTF-8: JUCE's reader decodes overlong forms too, so a two-byte '<'
+// would be markup to the XML parser that no check before it had seen.
 bool isValidUtf8 (const uint8_t* text, size_t numBytes)
 {
-    return numBytes == 0
-        || juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), int (numBytes));
+    size_t i = 0;
+    while (i < numBytes)
+    {
+        const uint8_t c = text[i];
+        int extra = 0;
+        uint8_t lo = 0x80, hi = 0xbf; // allowed range of the first continuation byte
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            extra = 2;
+            if (c == 0xe0)
+                lo = 0xa0; // overlong
+            else if (c == 0xed)
+                hi = 0x9f; // surrogates
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            extra = 3;
+            if (c == 0xf0)
+                lo = 0x90; // overlong
+            else if (c == 0xf4)
+                hi = 0x8f; // above U+10FFFF
+        }
+        else
+            return false;
+
+        if (numBytes - i <= size_t (extra))
+            return false;
+        if (text[i + 1] < lo || text[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((text[i + size_t (k)] & 0xc0) != 0x80)
+                return false;
+        i += size_t (extra) + 1;
+    }
+    return true;
 }
 
 // Node types and property names must be names the XML form can carry, or a state

@@ -190,6 +190,29 @@ TEST (StateChunk, NestingLimitIsTheSameInBothForms)
     }
 }
 
+// JUCE's reader decodes overlong and other ill-formed UTF-8; a two-byte '<'
+// followed by '?' inside an element made its parser loop forever.
+TEST (StateChunk, IllFormedUtf8IsRefused)
+{
+    const std::string head = "<?xml version=\"1.0\"?><params name=\"";
+    const std::string tail = "\"/>";
+    const std::pair<const char*, bool> cases[] = {
+        { "plain", true },
+        { "caf\xc3\xa9", true },             // e acute
+        { "\xe2\x80\x89", true },             // thin space
+        { "\xf0\x9f\x8e\xb5", true },        // a four-byte character
+        { "\xc0\xbc?", false },               // overlong '<'
+        { "\xe0\x80\xbc", false },            // overlong '<' in three bytes
+        { "\xed\xa0\x80", false },            // a surrogate half
+        { "\xf4\x90\x80\x80", false },       // above U+10FFFF
+        { "\xc3", false },                     // cut short
+    };
+    for (const auto& [value, valid] : cases)
+        EXPECT_EQ (readText (head + value + tail).isValid(), valid) << value;
+
+    EXPECT_FALSE (readText ("<?xml version=\"1.0\"?><p>\xc0\xbc?x?>text</p>").isValid());
+}
+
 TEST (StateChunk, HandWrittenXmlWithCommentsAndEntitiesIsRead)
 {
     const auto tree = readText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n"
