@@ -258,10 +258,17 @@ void SpectrumAnalyzer::clear()
     display.fill (1.0e-16f);
 }
 
-void SpectrumAnalyzer::pushSamples (const ChannelBlockView& block, double blockStartTime) noexcept
+void SpectrumAnalyzer::pushSamples (const ChannelBlockView& block, double blockStartTime, bool analyse) noexcept
 {
     if (block.numChannels < numChannels || fft == nullptr)
         return;
+
+    if (! analyse && ! paused)
+    {
+        // A spectrum from before the pause is not handed over after it.
+        paused = true;
+        hasNewData.store (false, std::memory_order_relaxed);
+    }
 
     const int n = fftSize;
     consumed = 0;
@@ -274,9 +281,18 @@ void SpectrumAnalyzer::pushSamples (const ChannelBlockView& block, double blockS
         hopCounter += a;
         consumed += a;
 
-        if (hopCounter >= hop)
+        if (hopCounter >= hop && ! analyse)
         {
             hopCounter = 0;
+        }
+        else if (hopCounter >= hop)
+        {
+            hopCounter = 0;
+            if (paused)
+            {
+                peakHold.fill (1.0e-16f);
+                paused = false;
+            }
             for (int c = 0; c < numChannels; ++c)
                 rings[c].readLast (frame.getChannel (c), n);
             FloatSpan frame0 = frame.channelSpan (0);

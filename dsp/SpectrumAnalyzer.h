@@ -88,8 +88,11 @@ public:
     void clear();
 
     // Audio thread: feeds channel 0 of the block; blockStartTime is the audio
-    // time in seconds of the block's first sample.
-    void pushSamples (const ChannelBlockView& block, double blockStartTime) noexcept;
+    // time in seconds of the block's first sample. With analyse false the
+    // input is still taken in (a frame right after has a full window) but no
+    // frame is worked out; the first frame after such a pause starts a fresh
+    // peak hold, so that nothing held from before the pause shows.
+    void pushSamples (const ChannelBlockView& block, double blockStartTime, bool analyse = true) noexcept;
 
     // Message thread: true once per new spectrum since the last call.
     bool takeNewData() noexcept { return hasNewData.exchange (false, std::memory_order_acquire); }
@@ -111,6 +114,7 @@ public:
     SampleRing rings[1];
     double frameRate = 0.0;
     std::atomic<bool> hasNewData { false };
+    bool paused = false; // frames skipped since the last one: the hold starts afresh
     bool trackPeak = false;
     float peakFrequency = 0.0f;
     float peakLevel = -200.0f;

@@ -654,18 +654,20 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // Display analysers: the dry input, the dry signal at its level, then the
     // harmonics added one by one (before spread and DC blocker).
+    // Their frames are only worked out while an editor can show them.
+    const bool analyse = isEditorOpen();
     float* mix = bandBuffer.getChannel (0);
     float* mixChannel[1] = { mix };
     const ChannelBlockView mono (mixChannel, 1, n);
     monoInto (host, mix, n);
-    analysers[curveDryInput].pushSamples (mono, audioTime);
+    analysers[curveDryInput].pushSamples (mono, audioTime, analyse);
     dryLevel.process (host);
     monoInto (host, mix, n);
-    analysers[curveDry].pushSamples (mono, audioTime);
+    analysers[curveDry].pushSamples (mono, audioTime, analyse);
     for (int j = 0; j < 4; ++j)
     {
         addMonoInto (sums[j], mix, n);
-        analysers[curveH2 + j].pushSamples (mono, audioTime);
+        analysers[curveH2 + j].pushSamples (mono, audioTime, analyse);
     }
 
     sums[0].add (sums[3]);

@@ -54,3 +54,58 @@ TEST (BrivaneEngine, PublishesCurvesAndTrackedPitchOnlyWhileAnEditorIsOpen)
         EXPECT_TRUE (*curves.getProperty (qrel::id::vd).getBinaryData() == before);
     }
 }
+
+TEST (BrivaneEngine, AnalysersRestWhileNoEditorIsOpenAndStartAfreshWhenOneOpens)
+{
+    const double rate = 48000.0;
+    Engine e (rate, 64);
+    auto& p = *e.processor;
+    auto curves = p.pluginData.getChildWithName (qrel::id::vd).getChildWithName (bid::acurvesetdata);
+    ASSERT_TRUE (curves.isValid());
+    auto published = [&] { const auto* b = curves.getProperty (qrel::id::vd).getBinaryData(); return b != nullptr ? *b : juce::MemoryBlock(); };
+
+    // Open with a 440 Hz tone; frames since the last tick stay unpublished.
+    e.set (qrel::id::editorsopen, 1);
+    const auto low = sine (24000, rate, 440.0, 0.5);
+    e.run ({ low, low });
+    p.timerTick();
+    e.run ({ low, low });
+    ASSERT_GT (published().getSize(), size_t (0));
+
+    // Closed: the input is still taken in, but no frame is worked out.
+    e.set (qrel::id::editorsopen, 0);
+    double frameTimes[6];
+    for (int k = 0; k < 6; ++k)
+        frameTimes[k] = p.analysers[k].frameTime;
+    const auto high = sine (48000, rate, 3000.0, 0.5);
+    e.run ({ high, high });
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ (p.analysers[k].frameTime, frameTimes[k]) << k;
+
+    // Opened again: nothing from before the pause is handed over, and within
+    // one hop every curve is new and shows only the signal now playing.
+    e.set (qrel::id::editorsopen, 1);
+    const auto before = published();
+    p.timerTick();
+    EXPECT_TRUE (published() == before);
+
+    const std::vector<float> hop (high.begin(), high.begin() + 1600);
+    e.run ({ hop, hop });
+    for (int k = 0; k < 6; ++k)
+        EXPECT_GT (p.analysers[k].frameTime, frameTimes[k]) << k;
+    p.timerTick();
+    const auto block = published();
+    ASSERT_EQ (block.getSize(), size_t (28 + 2560 * 6));
+    AnalyserCurveBlock fresh;
+    std::memcpy (&fresh, block.getData(), block.getSize());
+    ASSERT_EQ (fresh.count, 6);
+
+    const auto pointOf = [] (double f) { return int (std::lround (639.0 * std::log (f / 15.0) / std::log (22000.0 / 15.0))); };
+    for (int id : { int (curveDry), int (curveDryInput) })
+    {
+        const float* curve = fresh.curves[id];
+        const int peak = int (std::max_element (curve, curve + 640) - curve);
+        EXPECT_NEAR (peak, pointOf (3000.0), 3) << id;
+        EXPECT_LT (curve[pointOf (440.0)], curve[peak] - 60.0f) << id; // no held 440 Hz peak
+    }
+}
