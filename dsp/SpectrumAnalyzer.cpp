@@ -68,9 +68,9 @@ void SpectrumSmoother::reserve (int bins)
 {
     if (bins <= bufferBins)
         return;
-    difference.setSize (bins + 1);
+    scratch.setSize (bins);
     normaliser.setSize (bins);
-    spreads.resize (std::size_t (bins));
+    gathers.resize (std::size_t (bins));
     bufferBins = bins;
 }
 
@@ -82,85 +82,91 @@ void SpectrumSmoother::configure (int bins, float newWidth)
     numBins = bins;
     width = newWidth;
     reserve (bins);
-    const float spreadExponent = 0.27566442f * width;
+    // Up to 2.5 (about two octaves): wider, lowFactor would drop below 0.5 and
+    // three bins could share a step.
+    const float spreadExponent = 0.27566442f * std::min (width, 2.5f);
     lowFactor = std::exp (-spreadExponent);
     highFactor = std::exp (spreadExponent);
 
     // Bin i spreads over [lo, hi): a part of bin g - 1, bins g .. l - 1 whole
     // and a part of bin l, with weights normalised to 1; bins narrower than
-    // one bin stay where they are. Ranges beyond the last bin are dropped.
+    // one bin stay where they are. Steps at or beyond the last bin are dropped.
     const int n = bins;
+    std::fill (gathers.begin(), gathers.begin() + n, Gather {});
+    int lastUp = -1, lastDown = -1;
     for (int i = 0; i < n; ++i)
     {
         const float lo = float (i) * lowFactor + 0.5f;
         const float hi = float (i) * highFactor + 0.5f;
-        Spread sp {};
-        float low = 0.0f, mid = 0.0f, high = 0.0f;
+        int a0 = i, a2 = i + 1;
+        float low = 1.0f, mid = 0.0f, high = 0.0f;
         if (hi - lo > 1.0f)
         {
             const float g = std::ceil (lo);
             const float l = std::floor (hi);
             const float u = 1.0f / ((l - g) + (g - lo) + (hi - l));
-            sp.a0 = int (g) - 1;
-            sp.a1 = int (g);
-            sp.a2 = int (l);
-            sp.a3 = int (l) + 1;
+            a0 = int (g) - 1;
+            a2 = int (l);
             low = u * (g - lo);
             mid = u;
             high = u * (hi - l);
         }
-        else
+        if (a0 + 1 >= n)
+            mid = 0.0f;
+        if (a0 < n)
         {
-            sp.a0 = i;
-            sp.a1 = sp.a2 = sp.a3 = i + 1;
-            low = 1.0f;
+            // a0 rises by at most one per bin while lowFactor >= 0.5: no
+            // more than two bins share it.
+            auto& to = gathers[std::size_t (a0)];
+            if (a0 == lastUp)
+            {
+                to.up1 = i;
+                to.stepUp1 = low;
+                to.carryUp1 = mid - low;
+            }
+            else
+            {
+                to.up0 = to.up1 = i;
+                to.stepUp0 = low;
+                to.carryUp0 = mid - low;
+            }
+            lastUp = a0;
         }
-        // Clamp to the difference array's last entry, which nothing reads back.
-        if (sp.a0 >= n) low = 0.0f;
-        if (sp.a1 >= n) mid = 0.0f;
-        if (sp.a2 >= n) high = 0.0f;
-        sp.a0 = std::min (sp.a0, n);
-        sp.a1 = std::min (sp.a1, n);
-        sp.a2 = std::min (sp.a2, n);
-        sp.a3 = std::min (sp.a3, n);
-        sp.w0 = low;
-        sp.w1 = mid - low;
-        sp.w2 = high - mid;
-        sp.w3 = -high;
-        spreads[std::size_t (i)] = sp;
+        if (a2 >= n)
+            high = 0.0f;
+        if (a2 < n && (high != 0.0f || mid != 0.0f))
+        {
+            // a2 rises by at least one per bin among the wide bins (the
+            // narrow ones step down by nothing).
+            auto& to = gathers[std::size_t (a2)];
+            if (a2 != lastDown)
+            {
+                to.down = i;
+                to.stepDown = high - mid;
+                to.carryDown = -high;
+            }
+            lastDown = a2;
+        }
     }
 
     // The weights each output bin receives depend only on the geometry: sum them once.
-    std::fill (difference.data, difference.data + n + 1, 0.0f);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& sp = spreads[std::size_t (i)];
-        difference[sp.a0] += sp.w0;
-        difference[sp.a1] += sp.w1;
-        difference[sp.a2] += sp.w2;
-        difference[sp.a3] += sp.w3;
-    }
-    float t = 0.0f;
+    std::fill (normaliser.data, normaliser.data + n, 1.0f);
+    spread (normaliser.data, scratch.data, normaliser.data, n);
     for (int j = 0; j < n; ++j)
-    {
-        t += difference[j];
-        normaliser[j] = 1.0f / t;
-    }
+        normaliser[j] = 1.0f / scratch[j];
 }
 
-void SpectrumSmoother::spreadAll (const float* values, int n) noexcept
+void SpectrumSmoother::spread (const float* in, float* out, const float* scale, int n) const noexcept
 {
-    float* diff = difference.data;
-    std::fill (diff, diff + n + 1, 0.0f);
-    const Spread* sp = spreads.data();
-    for (int i = 0; i < n; ++i)
+    const Gather* gather = gathers.data();
+    float total = 0.0f, carry = 0.0f;
+    for (int j = 0; j < n; ++j)
     {
-        const float v = values[i];
-        const Spread& s = sp[i];
-        diff[s.a0] += v * s.w0;
-        diff[s.a1] += v * s.w1;
-        diff[s.a2] += v * s.w2;
-        diff[s.a3] += v * s.w3;
+        const Gather& at = gather[j];
+        const float x0 = in[at.up0], x1 = in[at.up1], x2 = in[at.down];
+        total += carry + (x0 * at.stepUp0 + x1 * at.stepUp1 + x2 * at.stepDown);
+        carry = x0 * at.carryUp0 + x1 * at.carryUp1 + x2 * at.carryDown;
+        out[j] = total * scale[j];
     }
 }
 
@@ -169,15 +175,12 @@ void SpectrumSmoother::apply (float* values, int n) noexcept
     if (n <= 0 || n != numBins)
         return;
 
+    // Four passes, back and forth between values and scratch.
     for (int pass = 0; pass < 4; ++pass)
     {
-        spreadAll (values, n);
-        float t = 0.0f;
-        for (int j = 0; j < n; ++j)
-        {
-            t += difference[j];
-            values[j] = t * normaliser[j];
-        }
+        const float* in = pass % 2 == 0 ? values : scratch.data;
+        float* out = pass % 2 == 0 ? scratch.data : values;
+        spread (in, out, normaliser.data, n);
     }
 }
 

@@ -37,9 +37,11 @@ struct WindowTable
     void generate (int newLength);
 };
 
-// Fractional-octave smoothing with difference arrays: each pass spreads every
-// bin over about 0.7954 x width octaves around it and normalises, so the cost
-// per pass is linear in the bin count whatever the width. Four passes.
+// Fractional-octave smoothing: each pass spreads every bin over about
+// 0.7954 x width octaves around it and normalises. A bin's spread is a step
+// function (a partial bin, whole bins, a partial bin), so each output bin is
+// a running sum of the steps that start or end there; the cost per pass is
+// linear in the bin count whatever the width. Four passes.
 struct SpectrumSmoother
 {
     int32_t numBins = 0;
@@ -47,7 +49,7 @@ struct SpectrumSmoother
     float lowFactor = 1.0f;
     float highFactor = 1.0f;
     int32_t bufferBins = 0;
-    AlignedBuffer<float> difference; // numBins + 1
+    AlignedBuffer<float> scratch;    // numBins: every other pass's output
     AlignedBuffer<float> normaliser; // numBins
 
     // Allocates only when the bin count grows beyond the buffers.
@@ -56,13 +58,21 @@ struct SpectrumSmoother
     void apply (float* values, int numBins) noexcept;
 
 private:
-    void spreadAll (const float* values, int n) noexcept;
+    // One pass: out[j] is the normalised sum of every bin's steps up to j.
+    void spread (const float* in, float* out, const float* scale, int n) const noexcept;
 
-    // Where each bin spreads, worked out once per geometry: it adds to the
-    // difference array at four places (a partial bin, whole bins, a partial
-    // bin), each with its weight step taken once here rather than per frame.
-    struct Spread { int32_t a0, a1, a2, a3; float w0, w1, w2, w3; };
-    std::vector<Spread> spreads;
+    // What output bin j gathers, worked out once per geometry. Bin i's
+    // spread steps up at a0 and a0 + 1 and down at a2 and a2 + 1, with a0 and
+    // a2 never decreasing in i: at most two bins have their a0 at j and at
+    // most one its a2 (unused slots weigh 0). The steps at j come from those
+    // bins (up0, up1, down), the carried ones land on j + 1.
+    struct Gather
+    {
+        int32_t up0, up1, down;
+        float stepUp0, stepUp1, stepDown;
+        float carryUp0, carryUp1, carryDown;
+    };
+    std::vector<Gather> gathers;
 };
 
 // Display spectrum analyser: the audio thread pushes a mono stream; every hop

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -259,5 +260,55 @@ TEST (SpectrumSmoother, AveragesOverAFractionOfAnOctave)
         {
             ASSERT_LT (std::abs (line[std::size_t (k)]), 1.0e-6f) << k;
         }
+    }
+}
+
+TEST (SpectrumSmoother, EachPassIsTheOverlapWeightedMeanOfTheBinsSpreadOverIt)
+{
+    // Worked out directly: bin i covers [i * e^-s + 0.5, i * e^s + 0.5) with
+    // s = 0.27566442 x width, output bin j covers [j, j + 1), and each output
+    // is the mean of the inputs weighted by overlap over spread length. Bins
+    // whose cover is at most one bin long stay where they are.
+    constexpr int bins = 1025;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> level (-2.0, 0.0);
+    std::vector<float> x (bins);
+    for (auto& v : x)
+        v = float (std::pow (10.0, level (rng)));
+
+    for (float width : { 0.166666f, 1.0f, 2.5f })
+    {
+        const float s = 0.27566442f * width;
+        const float lowFactor = std::exp (-s), highFactor = std::exp (s);
+        std::vector<double> expected (x.begin(), x.end());
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            std::vector<double> sum (bins, 0.0), weight (bins, 0.0);
+            for (int i = 0; i < bins; ++i)
+            {
+                const double lo = double (float (i) * lowFactor + 0.5f), hi = double (float (i) * highFactor + 0.5f);
+                if (hi - lo <= 1.0)
+                {
+                    sum[std::size_t (i)] += expected[std::size_t (i)];
+                    weight[std::size_t (i)] += 1.0;
+                    continue;
+                }
+                for (int j = int (std::floor (lo)); j <= int (std::floor (hi)) && j < bins; ++j)
+                {
+                    const double w = (std::min (hi, j + 1.0) - std::max (lo, double (j))) / (hi - lo);
+                    sum[std::size_t (j)] += w * expected[std::size_t (i)];
+                    weight[std::size_t (j)] += w;
+                }
+            }
+            for (int j = 0; j < bins; ++j)
+                expected[std::size_t (j)] = sum[std::size_t (j)] / weight[std::size_t (j)];
+        }
+
+        SpectrumSmoother smoother;
+        smoother.configure (bins, width);
+        auto y = x;
+        smoother.apply (y.data(), bins);
+        for (int j = 0; j < bins; ++j)
+            ASSERT_NEAR (y[std::size_t (j)], expected[std::size_t (j)], 2.0e-5 * expected[std::size_t (j)]) << width << " bin " << j;
     }
 }
