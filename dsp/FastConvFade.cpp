@@ -1,4 +1,5 @@
 #include "dsp/FastConvFade.h"
+#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ void zero (const SplitComplexBuffer& b) noexcept
 }
 
 // acc += h x, complex per bin, four bins per step.
-void multiplyAccumulate (const SplitComplexBuffer& acc, const SplitComplexBuffer& h, const SplitComplexBuffer& x, int n) noexcept
+QREL_VECTOR_CLONES void multiplyAccumulate (const SplitComplexBuffer& acc, const SplitComplexBuffer& h, const SplitComplexBuffer& x, int n) noexcept
 {
     float* __restrict ar = acc.re.data;
     float* __restrict ai = acc.im.data;
