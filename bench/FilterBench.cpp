@@ -78,6 +78,30 @@ static void hilbertAnalytic (benchmark::State& state)
 }
 BENCHMARK (hilbertAnalytic)->Arg (44100)->Arg (96000)->Arg (192000);
 
+// Both channels of a stereo band in one pass; per four-times-rate sample of one channel.
+static void hilbertAnalyticPair (benchmark::State& state)
+{
+    const double rate = 4.0 * (double) state.range (0);
+    HilbertTransformerPtr left (HilbertTransformer::create()), right (HilbertTransformer::create());
+    for (auto* h : { left.get(), right.get() })
+    {
+        h->setBand ((float) (20.0 / rate), 0.125f);
+        h->reset();
+    }
+    auto in = testBlock (4 * block);
+    std::vector<float> out (6 * in.size());
+    const auto n = (int32_t) in.size();
+    float* o = out.data();
+    for (auto _ : state)
+    {
+        HilbertTransformer::processAnalyticPair (*left, *right, { in.data(), n }, o, { o + n, o + 2 * n },
+                                                 { in.data(), n }, o + 3 * n, { o + 4 * n, o + 5 * n });
+        benchmark::DoNotOptimize (o);
+    }
+    perSample (state, 2 * n);
+}
+BENCHMARK (hilbertAnalyticPair)->Arg (44100)->Arg (96000)->Arg (192000);
+
 // A minimal-phase band-pass (eight stages), one or two channels, steady or ramping its
 // coefficients the whole time; per sample of one channel pass.
 static void biquadCascade (benchmark::State& state)

@@ -1,12 +1,19 @@
 #include "dsp/HilbertTransformer.h"
 
+#include "dsp/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 typedef double Double2 __attribute__ ((vector_size (16)));
+typedef double Double4 __attribute__ ((vector_size (32)));
 
 constexpr double pi = 3.141592653589793238462643383279502884;
 
@@ -35,43 +42,222 @@ void clearStates (HilbertVariant<N>& v) noexcept
     v.lastIm.state = 0.0;
 }
 
-template <int N>
-void runAnalytic (HilbertVariant<N>& v, const float* in, int n, float* magnitude, float* re, float* im) noexcept
+// The analytic chains of one channel, lanes { re, im }, or of two, lanes { a re, a im,
+// b re, b im }. The im chain's extra stage runs on every lane: coefficient 1 with a
+// zero state passes the re lanes through exactly (y = x, the state stays 0).
+template <int N, typename Lanes>
+struct AnalyticLanes
 {
-    Double2 c[N], s[N];
+    static constexpr int numStages = N + 1;
+    static constexpr int numChannels = int (sizeof (Lanes) / (2 * sizeof (double)));
+    Lanes coefficient[numStages];
+    Lanes state[numStages];
+};
+
+template <int N, typename Lanes>
+inline void loadChannel (AnalyticLanes<N, Lanes>& lanes, const HilbertVariant<N>& v, int channel) noexcept
+{
+    const int re = 2 * channel, im = re + 1;
     for (int k = 0; k < N; ++k)
     {
-        c[k] = Double2 { v.pairedChain[k].coefficientRe, v.pairedChain[k].coefficientIm };
-        s[k] = Double2 { v.pairedChain[k].stateRe, v.pairedChain[k].stateIm };
+        lanes.coefficient[k][re] = v.pairedChain[k].coefficientRe;
+        lanes.coefficient[k][im] = v.pairedChain[k].coefficientIm;
+        lanes.state[k][re] = v.pairedChain[k].stateRe;
+        lanes.state[k][im] = v.pairedChain[k].stateIm;
     }
-    const double cLast = v.lastIm.coefficient;
-    double sLast = v.lastIm.state;
+    lanes.coefficient[N][re] = 1.0;
+    lanes.coefficient[N][im] = v.lastIm.coefficient;
+    lanes.state[N][re] = 0.0;
+    lanes.state[N][im] = v.lastIm.state;
+}
+
+template <int N, typename Lanes>
+inline void storeChannel (const AnalyticLanes<N, Lanes>& lanes, HilbertVariant<N>& v, int channel) noexcept
+{
+    const int re = 2 * channel, im = re + 1;
+    for (int k = 0; k < N; ++k)
+    {
+        v.pairedChain[k].stateRe = lanes.state[k][re];
+        v.pairedChain[k].stateIm = lanes.state[k][im];
+    }
+    v.lastIm.state = lanes.state[N][im];
+}
+
+// Runs n samples (channel a from inA, b from inB) through every stage into out.
+// The states are named locals rather than an array so that they stay in registers.
+template <int N, typename Lanes>
+[[gnu::always_inline]] inline void runStages (AnalyticLanes<N, Lanes>& lanes, const float* inA, const float* inB,
+                                              int n, Lanes* out) noexcept
+{
+    static_assert (N == 12 || N == 14 || N == 16, "stage list below");
+    const Lanes* c = lanes.coefficient;
+    Lanes* state = lanes.state;
+    Lanes s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3], s4 = state[4], s5 = state[5], s6 = state[6],
+          s7 = state[7], s8 = state[8], s9 = state[9], s10 = state[10], s11 = state[11], s12 = state[12],
+          s13 {}, s14 {}, s15 {}, s16 {};
+    if constexpr (N >= 14)
+    {
+        s13 = state[13];
+        s14 = state[14];
+    }
+    if constexpr (N >= 16)
+    {
+        s15 = state[15];
+        s16 = state[16];
+    }
+
+    auto stage = [] (const Lanes& ck, Lanes& sk, Lanes& x) {
+        const Lanes y = ck * x + sk;
+        sk = x - ck * y;
+        x = y;
+    };
 
     for (int i = 0; i < n; ++i)
     {
-        const double xin = in[i];
-        Double2 x = { xin, xin };
-        for (int k = 0; k < N; ++k)
+        Lanes x;
+        if constexpr (AnalyticLanes<N, Lanes>::numChannels == 2)
+            x = Lanes { inA[i], inA[i], inB[i], inB[i] };
+        else
+            x = Lanes { inA[i], inA[i] };
+        stage (c[0], s0, x);
+        stage (c[1], s1, x);
+        stage (c[2], s2, x);
+        stage (c[3], s3, x);
+        stage (c[4], s4, x);
+        stage (c[5], s5, x);
+        stage (c[6], s6, x);
+        stage (c[7], s7, x);
+        stage (c[8], s8, x);
+        stage (c[9], s9, x);
+        stage (c[10], s10, x);
+        stage (c[11], s11, x);
+        stage (c[12], s12, x);
+        if constexpr (N >= 14)
         {
-            const Double2 y = c[k] * x + s[k];
-            s[k] = x - c[k] * y;
-            x = y;
+            stage (c[13], s13, x);
+            stage (c[14], s14, x);
         }
-        const double yRe = x[0];
-        const double yIm = cLast * x[1] + sLast;
-        sLast = x[1] - cLast * yIm;
-
-        re[i] = (float) yRe;
-        im[i] = (float) yIm;
-        magnitude[i] = (float) std::sqrt (yRe * yRe + yIm * yIm);
+        if constexpr (N >= 16)
+        {
+            stage (c[15], s15, x);
+            stage (c[16], s16, x);
+        }
+        out[i] = x;
     }
 
-    for (int k = 0; k < N; ++k)
+    state[0] = s0, state[1] = s1, state[2] = s2, state[3] = s3, state[4] = s4, state[5] = s5, state[6] = s6;
+    state[7] = s7, state[8] = s8, state[9] = s9, state[10] = s10, state[11] = s11, state[12] = s12;
+    if constexpr (N >= 14)
+        state[13] = s13, state[14] = s14;
+    if constexpr (N >= 16)
+        state[15] = s15, state[16] = s16;
+}
+
+inline Double2 sqrtLanes (Double2 q) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_sqrt_pd ((__m128d) q);
+#else
+    return Double2 { std::sqrt (q[0]), std::sqrt (q[1]) };
+#endif
+}
+
+struct AnalyticOut
+{
+    float* magnitude;
+    float* re;
+    float* im;
+};
+
+// Chains first over a chunk, then the float outputs and magnitudes of the chunk: the
+// square roots stay out of the chains' loop and go two at a time.
+template <int N, typename Lanes>
+[[gnu::always_inline]] inline void runAnalytic (AnalyticLanes<N, Lanes>& lanes, const float* inA, const float* inB,
+                                                int n, AnalyticOut a, AnalyticOut b) noexcept
+{
+    constexpr int chunk = 64;
+    Lanes y[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        v.pairedChain[k].stateRe = s[k][0];
-        v.pairedChain[k].stateIm = s[k][1];
+        const int m = std::min (chunk, n - start);
+        runStages (lanes, inA + start, inB + start, m, y);
+
+        int i = 0;
+        for (; i + 1 < m; i += 2)
+        {
+            const int j = start + i;
+            const Lanes q0 = y[i] * y[i], q1 = y[i + 1] * y[i + 1];
+            const Double2 magA = sqrtLanes (Double2 { q0[0], q1[0] } + Double2 { q0[1], q1[1] });
+            a.re[j] = (float) y[i][0], a.re[j + 1] = (float) y[i + 1][0];
+            a.im[j] = (float) y[i][1], a.im[j + 1] = (float) y[i + 1][1];
+            a.magnitude[j] = (float) magA[0], a.magnitude[j + 1] = (float) magA[1];
+            if constexpr (AnalyticLanes<N, Lanes>::numChannels == 2)
+            {
+                const Double2 magB = sqrtLanes (Double2 { q0[2], q1[2] } + Double2 { q0[3], q1[3] });
+                b.re[j] = (float) y[i][2], b.re[j + 1] = (float) y[i + 1][2];
+                b.im[j] = (float) y[i][3], b.im[j + 1] = (float) y[i + 1][3];
+                b.magnitude[j] = (float) magB[0], b.magnitude[j + 1] = (float) magB[1];
+            }
+        }
+        if (i < m)
+        {
+            const int j = start + i;
+            const Lanes q = y[i] * y[i];
+            a.re[j] = (float) y[i][0];
+            a.im[j] = (float) y[i][1];
+            a.magnitude[j] = (float) std::sqrt (q[0] + q[1]);
+            if constexpr (AnalyticLanes<N, Lanes>::numChannels == 2)
+            {
+                b.re[j] = (float) y[i][2];
+                b.im[j] = (float) y[i][3];
+                b.magnitude[j] = (float) std::sqrt (q[2] + q[3]);
+            }
+        }
     }
-    v.lastIm.state = sLast;
+}
+
+template <int N>
+[[gnu::always_inline]] inline void runAnalyticMono (HilbertVariant<N>& v, const float* in, int n, AnalyticOut out) noexcept
+{
+    AnalyticLanes<N, Double2> lanes;
+    loadChannel (lanes, v, 0);
+    runAnalytic (lanes, in, in, n, out, out);
+    storeChannel (lanes, v, 0);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void runAnalyticPair (HilbertVariant<N>& va, HilbertVariant<N>& vb, const float* inA,
+                                                    const float* inB, int n, AnalyticOut a, AnalyticOut b) noexcept
+{
+    AnalyticLanes<N, Double4> lanes;
+    loadChannel (lanes, va, 0);
+    loadChannel (lanes, vb, 1);
+    runAnalytic (lanes, inA, inB, n, a, b);
+    storeChannel (lanes, va, 0);
+    storeChannel (lanes, vb, 1);
+}
+
+QREL_VECTOR_CLONES
+void analyticMono (HilbertTransformer& h, const float* in, int n, AnalyticOut out) noexcept
+{
+    switch (h.activeVariant)
+    {
+        case 0:  runAnalyticMono (h.variant12, in, n, out); break;
+        case 1:  runAnalyticMono (h.variant14, in, n, out); break;
+        default: runAnalyticMono (h.variant16, in, n, out); break;
+    }
+}
+
+QREL_VECTOR_CLONES
+void analyticPair (HilbertTransformer& ha, HilbertTransformer& hb, const float* inA, const float* inB, int n,
+                   AnalyticOut a, AnalyticOut b) noexcept
+{
+    switch (ha.activeVariant)
+    {
+        case 0:  runAnalyticPair (ha.variant12, hb.variant12, inA, inB, n, a, b); break;
+        case 1:  runAnalyticPair (ha.variant14, hb.variant14, inA, inB, n, a, b); break;
+        default: runAnalyticPair (ha.variant16, hb.variant16, inA, inB, n, a, b); break;
+    }
 }
 
 template <int N>
@@ -254,12 +440,22 @@ void HilbertTransformer::processAnalytic (FloatSpan in, float* magnitude, SplitC
 {
     if (in.size <= 0)
         return;
-    switch (activeVariant)
+    analyticMono (*this, in.data, in.size, { magnitude, out.re, out.im });
+}
+
+void HilbertTransformer::processAnalyticPair (HilbertTransformer& a, HilbertTransformer& b, FloatSpan inA,
+                                              float* magnitudeA, SplitComplexSpan outA, FloatSpan inB,
+                                              float* magnitudeB, SplitComplexSpan outB) noexcept
+{
+    if (a.activeVariant != b.activeVariant || inA.size != inB.size)
     {
-        case 0:  runAnalytic (variant12, in.data, in.size, magnitude, out.re, out.im); break;
-        case 1:  runAnalytic (variant14, in.data, in.size, magnitude, out.re, out.im); break;
-        default: runAnalytic (variant16, in.data, in.size, magnitude, out.re, out.im); break;
+        a.processAnalytic (inA, magnitudeA, outA);
+        b.processAnalytic (inB, magnitudeB, outB);
+        return;
     }
+    if (inA.size <= 0)
+        return;
+    analyticPair (a, b, inA.data, inB.data, inA.size, { magnitudeA, outA.re, outA.im }, { magnitudeB, outB.re, outB.im });
 }
 
 void HilbertTransformer::processRealBranch (FloatSpan in, float* out) noexcept

@@ -58,6 +58,12 @@ public:
     // every input sample. Outputs hold in.size floats and do not overlap the input.
     void processAnalytic (FloatSpan in, float* magnitude, SplitComplexSpan out) noexcept;
 
+    // processAnalytic on two transformers at once (the channels of a stereo band),
+    // both chains side by side in one pass; each keeps its own states.
+    static void processAnalyticPair (HilbertTransformer& a, HilbertTransformer& b, FloatSpan inA, float* magnitudeA,
+                                     SplitComplexSpan outA, FloatSpan inB, float* magnitudeB,
+                                     SplitComplexSpan outB) noexcept;
+
     // Writes the re output alone, on states of its own.
     void processRealBranch (FloatSpan in, float* out) noexcept;
 

@@ -613,19 +613,23 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
         for (int c = 0; c < t; ++c)
             oversamplers[k + 1][c]->upsample4x (band.channels[c], band4x.channels[c], n);
 
+        FloatSpan sumSpans[2][4];
         for (int c = 0; c < t; ++c)
-        {
-            auto span = [&] (const MultiChannelBuffer& b) { return FloatSpan { b.getChannel (c), 4 * n }; };
             for (int j = 0; j < 4; ++j)
             {
+                sumSpans[c][j] = FloatSpan { harmonicSums[j].getChannel (c), 4 * n };
                 if (sumWritten[j][c] || ! generators[k][c].voices[j].sounding())
                     continue;
-                std::fill_n (harmonicSums[j].getChannel (c), 4 * n, 0.0f);
+                std::fill_n (sumSpans[c][j].data, 4 * n, 0.0f);
                 sumWritten[j][c] = true;
             }
-            generators[k][c].process (span (band4xBuffer), span (harmonicSums[0]), span (harmonicSums[1]),
-                                      span (harmonicSums[2]), span (harmonicSums[3]));
-        }
+        auto bandSpan = [&] (int c) { return FloatSpan { band4xBuffer.getChannel (c), 4 * n }; };
+        if (t == 2)
+            HarmonicGenerator::processPair (generators[k][0], generators[k][1], bandSpan (0), bandSpan (1), sumSpans[0],
+                                            sumSpans[1]);
+        else
+            for (int c = 0; c < t; ++c)
+                generators[k][c].process (bandSpan (c), sumSpans[c][0], sumSpans[c][1], sumSpans[c][2], sumSpans[c][3]);
     }
 
     for (int j = 0; j < 4; ++j)

@@ -150,10 +150,36 @@ void HarmonicGenerator::reset() noexcept
 void HarmonicGenerator::process (FloatSpan in, FloatSpan outH2, FloatSpan outH3, FloatSpan outH4,
                                  FloatSpan outH5) noexcept
 {
-    const int n = in.size;
-    if (n <= 0)
+    if (in.size <= 0)
         return;
 
+    const FloatSpan x = takeInput (in);
+    hilbert->processAnalytic (x, magnitude.data, analytic.span());
+    synthesise (in.size, outH2, outH3, outH4, outH5);
+}
+
+void HarmonicGenerator::processPair (HarmonicGenerator& a, HarmonicGenerator& b, FloatSpan inA, FloatSpan inB,
+                                     const FloatSpan (&outA)[4], const FloatSpan (&outB)[4]) noexcept
+{
+    const int n = inA.size;
+    if (n <= 0 || inB.size != n)
+    {
+        a.process (inA, outA[0], outA[1], outA[2], outA[3]);
+        b.process (inB, outB[0], outB[1], outB[2], outB[3]);
+        return;
+    }
+
+    const FloatSpan xa = a.takeInput (inA);
+    const FloatSpan xb = b.takeInput (inB);
+    HilbertTransformer::processAnalyticPair (*a.hilbert, *b.hilbert, xa, a.magnitude.data, a.analytic.span(), xb,
+                                             b.magnitude.data, b.analytic.span());
+    a.synthesise (n, outA[0], outA[1], outA[2], outA[3]);
+    b.synthesise (n, outB[0], outB[1], outB[2], outB[3]);
+}
+
+FloatSpan HarmonicGenerator::takeInput (FloatSpan in) noexcept
+{
+    const int n = in.size;
     analytic.setSize (n);
     magnitude.setSize (n);
     envelope.setSize (n);
@@ -173,11 +199,14 @@ void HarmonicGenerator::process (FloatSpan in, FloatSpan outH2, FloatSpan outH3,
         for (int k = 0; k < n; ++k)
             w[k] *= g;
     }
+    return work.span();
+}
 
+void HarmonicGenerator::synthesise (int n, FloatSpan outH2, FloatSpan outH3, FloatSpan outH4, FloatSpan outH5) noexcept
+{
     float* re = analytic.re.data;
     float* im = analytic.im.data;
     float* mag = magnitude.data;
-    hilbert->processAnalytic (FloatSpan { w, n }, mag, SplitComplexSpan { re, im, n });
 
     for (int k = 0; k < n; ++k)
     {

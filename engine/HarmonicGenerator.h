@@ -34,6 +34,11 @@ struct HarmonicGenerator
     // Adds the four harmonics of in into the four outputs (in.size samples each).
     void process (FloatSpan in, FloatSpan outH2, FloatSpan outH3, FloatSpan outH4, FloatSpan outH5) noexcept;
 
+    // process on both channels of a stereo band (outputs H2..H5 of each), with the
+    // two analytic filters run side by side; each generator keeps its own state.
+    static void processPair (HarmonicGenerator& a, HarmonicGenerator& b, FloatSpan inA, FloatSpan inB,
+                             const FloatSpan (&outA)[4], const FloatSpan (&outB)[4]) noexcept;
+
     bool active = false;
     SplitComplexBuffer analytic { 0 };
     AlignedBuffer<float> magnitude;
@@ -43,4 +48,10 @@ struct HarmonicGenerator
     GainRamp exponentRamp { 0.0f, 256.0f };
     GainRamp inputGain { 1.0f, 256.0f };
     HarmonicVoice voices[4];
+
+private:
+    // Sizes the buffers for in.size samples and returns in times the input gain.
+    FloatSpan takeInput (FloatSpan in) noexcept;
+    // From the analytic signal and magnitude on to the four outputs.
+    void synthesise (int n, FloatSpan outH2, FloatSpan outH3, FloatSpan outH4, FloatSpan outH5) noexcept;
 };

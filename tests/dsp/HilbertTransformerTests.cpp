@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -85,6 +87,61 @@ TEST (HilbertTransformer, QuadratureAcrossBand)
             }
             EXPECT_NEAR (lowest, 0.8, 2e-4);
             EXPECT_NEAR (highest, 0.8, 2e-4);
+        }
+    }
+}
+
+// Two channels run side by side keep apart: each sees only its own input and states,
+// across blocks of uneven sizes, in every variant.
+TEST (HilbertTransformer, PairKeepsChannelsApart)
+{
+    const struct { const char* name; double lo, hi; int variant; } cases[] = {
+        { "20 Hz up at 4 x 44.1 kHz", 20.0 / 176400.0, 0.125, 0 },
+        { "20 Hz up at 4 x 96 kHz", 20.0 / 384000.0, 0.125, 1 },
+        { "20 Hz up at 4 x 192 kHz", 20.0 / 768000.0, 0.125, 2 },
+    };
+    constexpr int window = 1 << 16;
+    const int blocks[] = { 1, 777, 64, 4096, 63, 2053 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HilbertTransformerPtr a (HilbertTransformer::create()), b (HilbertTransformer::create());
+        for (auto* h : { a.get(), b.get() })
+        {
+            h->setBand ((float) c.lo, (float) c.hi);
+            h->reset();
+            EXPECT_EQ (h->activeVariant, c.variant);
+        }
+        const int settle = (int) (15.0 / c.lo);
+        const int total = settle + window;
+        auto bin = [&] (double position) { return std::round (c.lo * std::pow (c.hi / c.lo, position) * window) / window; };
+        const double fa = bin (0.3), fb = bin (0.8);
+        const auto xa = measure::sine (fa, total, 0.8), xb = measure::sine (fb, total, 0.3, 1.0);
+
+        Analytic oa { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+        Analytic ob = oa;
+        for (int pos = 0, j = 0; pos < total; ++j)
+        {
+            const int n = std::min (blocks[j % 6], total - pos);
+            const auto at = [&] (const std::vector<float>& v) { return const_cast<float*> (v.data()) + pos; };
+            HilbertTransformer::processAnalyticPair (*a, *b, { at (xa), n }, at (oa.magnitude), { at (oa.re), at (oa.im) },
+                                                     { at (xb), n }, at (ob.magnitude), { at (ob.re), at (ob.im) });
+            pos += n;
+        }
+
+        for (const auto& [out, own, other, amplitude] : { std::tuple { &oa, fa, fb, 0.8 }, std::tuple { &ob, fb, fa, 0.3 } })
+        {
+            const cd re = measure::tone (out->re, own, settle, window);
+            const cd im = measure::tone (out->im, own, settle, window);
+            EXPECT_NEAR (std::arg (re / im) * 180.0 / measure::pi, 90.0, 0.01);
+            EXPECT_NEAR (std::abs (re), amplitude, 1e-4);
+            EXPECT_NEAR (std::abs (im), amplitude, 1e-4);
+            EXPECT_LT (std::abs (measure::tone (out->re, other, settle, window)), 1e-5);
+            EXPECT_LT (std::abs (measure::tone (out->im, other, settle, window)), 1e-5);
+            const auto [lowest, highest] = std::minmax_element (out->magnitude.begin() + settle, out->magnitude.end());
+            EXPECT_NEAR (*lowest, amplitude, 2e-4);
+            EXPECT_NEAR (*highest, amplitude, 2e-4);
         }
     }
 }

@@ -162,3 +162,42 @@ TEST (HarmonicGenerator, LevelChangeRampsLinearlyOverFiftyMilliseconds)
         ASSERT_EQ (o.h[0][k], 0.0f);
     EXPECT_EQ (gen.voices[0].level.current, 0.0f);
 }
+
+// Two generators run as a pair keep their own input, dynamics and levels.
+TEST (HarmonicGenerator, PairKeepsEachChannelsSettings)
+{
+    HarmonicGenerator a, b;
+    configure (a, 0.0f, 1.0f, 1.0f);
+    configure (b, 1.0f, 1.0f, 0.5f);
+    const double fa = 1000.0, fb = 1200.0, amplitudeA = 0.5, amplitudeB = 0.8;
+    const size_t settle = 19200, window = 19200, total = settle + window;
+
+    std::vector<float> in[2] = { std::vector<float> (total), std::vector<float> (total) };
+    for (size_t k = 0; k < total; ++k)
+    {
+        in[0][k] = float (amplitudeA * std::sin (2.0 * pi * fa * double (k) / rate4x));
+        in[1][k] = float (amplitudeB * std::sin (2.0 * pi * fb * double (k) / rate4x));
+    }
+    Outputs o[2];
+    for (auto& out : o)
+        for (auto& h : out.h)
+            h.assign (total, 0.0f);
+    for (size_t pos = 0; pos < total; pos += 2048)
+    {
+        const int n = int (std::min<size_t> (2048, total - pos));
+        FloatSpan outs[2][4];
+        for (int c = 0; c < 2; ++c)
+            for (int h = 0; h < 4; ++h)
+                outs[c][h] = FloatSpan { o[c].h[h].data() + pos, n };
+        HarmonicGenerator::processPair (a, b, { in[0].data() + pos, n }, { in[1].data() + pos, n }, outs[0], outs[1]);
+    }
+
+    for (int h = 0; h < 4; ++h)
+    {
+        const int n = h + 2;
+        EXPECT_NEAR (amplitudeAt (o[0].h[h], settle, window, n * fa) / amplitudeA, 1.0, 0.01) << "H" << n;
+        EXPECT_NEAR (amplitudeAt (o[1].h[h], settle, window, n * fb) / (0.5 * std::pow (amplitudeB, n)), 1.0, 0.01) << "H" << n;
+        EXPECT_LT (amplitudeAt (o[0].h[h], settle, window, n * fb), 1e-3) << "H" << n;
+        EXPECT_LT (amplitudeAt (o[1].h[h], settle, window, n * fa), 1e-3) << "H" << n;
+    }
+}
