@@ -1,6 +1,10 @@
 #include "dsp/BiquadCascade.h"
 
+#include "dsp/VectorClones.h"
+
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace
 {
@@ -13,6 +17,194 @@ inline void addIncrement (BiquadCoefficients& c, const BiquadCoefficients& inc) 
     c.b0 += inc.b0;
     c.b1 += inc.b1;
     c.b2 += inc.b2;
+}
+
+// One float channel, one double lane.
+struct MonoLanes
+{
+    using V = double;
+    float* x;
+
+    V load (int i) const noexcept { return x[i]; }
+    void store (int i, V y) const noexcept { x[i] = (float) y; }
+    static V state (const StageState* st, std::size_t s, double StageState::*m) noexcept { return st[s].*m; }
+    static void setState (StageState* st, std::size_t s, double StageState::*m, V v) noexcept { st[s].*m = v; }
+};
+
+// Two float channels as the lanes of a Double2; channel 1's states follow channel 0's.
+struct StereoLanes
+{
+    using V = Double2;
+    float* l;
+    float* r;
+
+    V load (int i) const noexcept { return V { l[i], r[i] }; }
+    void store (int i, V y) const noexcept
+    {
+        l[i] = (float) y[0];
+        r[i] = (float) y[1];
+    }
+    static V state (const StageState* st, std::size_t s, double StageState::*m) noexcept
+    {
+        return V { st[s].*m, st[BiquadCascade::maxStages + s].*m };
+    }
+    static void setState (StageState* st, std::size_t s, double StageState::*m, V v) noexcept
+    {
+        st[s].*m = v[0];
+        st[BiquadCascade::maxStages + s].*m = v[1];
+    }
+};
+
+// One sample through all N stages, each stage's memory kept as the last two samples of
+// its input: h1 holds the newer, h2 the older, of the cascade's input at 0 and of stage
+// s's output at s + 1, so a stage's past output is the next stage's past input. The new
+// values overwrite h2; the caller then swaps the roles of h1 and h2. The feedback of the
+// latest output comes last, so the recursion of a stage is a single multiply-add long.
+template <std::size_t N, typename V>
+inline __attribute__ ((always_inline)) V cascadeTick (V x, V (&h1)[N + 1], V (&h2)[N + 1],
+                                                       const BiquadCoefficients (&k)[N]) noexcept
+{
+    // A stage's terms from its memory are taken before the stage ahead of it overwrites h2.
+    auto memoryTerms = [&] (std::size_t s) { return (k[s].b1 * h1[s] + k[s].b2 * h2[s]) - k[s].a2 * h2[s + 1]; };
+    V t = memoryTerms (0);
+    h2[0] = x;
+#pragma GCC unroll 8
+    for (std::size_t s = 0; s < N; ++s)
+    {
+        const V next = s + 1 < N ? memoryTerms (s + 1) : t;
+        x = (k[s].b0 * x + t) - k[s].a1 * h1[s + 1];
+        h2[s + 1] = x;
+        t = next;
+    }
+    return x;
+}
+
+// All stages run on each sample before the next one, so their recursions overlap instead
+// of waiting on one another, and the signal stays double from stage to stage. Ramps add
+// each stage's increment once per sample, as over a whole block.
+template <std::size_t N, typename Lanes>
+inline __attribute__ ((always_inline)) void runStages (BiquadStage* stages, StageState* st, Lanes io, int numSamples,
+                                                       int rampCount) noexcept
+{
+    using V = typename Lanes::V;
+    BiquadCoefficients c[N], inc[N];
+#pragma GCC unroll 8
+    for (std::size_t s = 0; s < N; ++s)
+    {
+        c[s] = stages[s].current;
+        inc[s] = stages[s].increment;
+    }
+
+    // The first two samples run on each stage's own input memory, which can differ from
+    // the previous stage's output memory (a stage that has just come into use); after
+    // them the two agree.
+    V x1[N], x2[N], y1[N], y2[N];
+#pragma GCC unroll 8
+    for (std::size_t s = 0; s < N; ++s)
+    {
+        x1[s] = Lanes::state (st, s, &StageState::x1);
+        x2[s] = Lanes::state (st, s, &StageState::x2);
+        y1[s] = Lanes::state (st, s, &StageState::y1);
+        y2[s] = Lanes::state (st, s, &StageState::y2);
+    }
+    const int warmUp = std::min (numSamples, 2);
+    for (int i = 0; i < warmUp; ++i)
+    {
+        V v = io.load (i);
+#pragma GCC unroll 8
+        for (std::size_t s = 0; s < N; ++s)
+        {
+            const V y = (c[s].b0 * v + ((c[s].b1 * x1[s] + c[s].b2 * x2[s]) - c[s].a2 * y2[s])) - c[s].a1 * y1[s];
+            x2[s] = x1[s];
+            x1[s] = v;
+            y2[s] = y1[s];
+            y1[s] = y;
+            v = y;
+            if (i < rampCount)
+                addIncrement (c[s], inc[s]);
+        }
+        io.store (i, v);
+    }
+
+    if (numSamples > 2)
+    {
+        V h1[N + 1], h2[N + 1];
+        h1[0] = x1[0];
+        h2[0] = x2[0];
+#pragma GCC unroll 8
+        for (std::size_t s = 0; s < N; ++s)
+        {
+            h1[s + 1] = y1[s];
+            h2[s + 1] = y2[s];
+        }
+
+        int i = 2;
+        for (; i < rampCount; ++i)
+        {
+            io.store (i, cascadeTick<N> (io.load (i), h1, h2, c));
+#pragma GCC unroll 8
+            for (std::size_t s = 0; s < N; ++s)
+            {
+                addIncrement (c[s], inc[s]);
+                std::swap (h1[s], h2[s]);
+            }
+            std::swap (h1[N], h2[N]);
+        }
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            io.store (i, cascadeTick<N> (io.load (i), h1, h2, c));
+            io.store (i + 1, cascadeTick<N> (io.load (i + 1), h2, h1, c));
+        }
+        if (i < numSamples)
+        {
+            io.store (i, cascadeTick<N> (io.load (i), h1, h2, c));
+#pragma GCC unroll 9
+            for (std::size_t s = 0; s <= N; ++s)
+                std::swap (h1[s], h2[s]);
+        }
+
+        x1[0] = h1[0];
+        x2[0] = h2[0];
+#pragma GCC unroll 8
+        for (std::size_t s = 0; s < N; ++s)
+        {
+            if (s > 0)
+            {
+                x1[s] = h1[s];
+                x2[s] = h2[s];
+            }
+            y1[s] = h1[s + 1];
+            y2[s] = h2[s + 1];
+        }
+    }
+
+#pragma GCC unroll 8
+    for (std::size_t s = 0; s < N; ++s)
+    {
+        stages[s].current = c[s];
+        Lanes::setState (st, s, &StageState::x1, x1[s]);
+        Lanes::setState (st, s, &StageState::x2, x2[s]);
+        Lanes::setState (st, s, &StageState::y1, y1[s]);
+        Lanes::setState (st, s, &StageState::y2, y2[s]);
+    }
+}
+
+template <typename Lanes>
+QREL_VECTOR_CLONES void runCascade (BiquadStage* stages, StageState* st, int count, Lanes io, int numSamples,
+                                    int rampCount) noexcept
+{
+    switch (count)
+    {
+        case 1: runStages<1> (stages, st, io, numSamples, rampCount); break;
+        case 2: runStages<2> (stages, st, io, numSamples, rampCount); break;
+        case 3: runStages<3> (stages, st, io, numSamples, rampCount); break;
+        case 4: runStages<4> (stages, st, io, numSamples, rampCount); break;
+        case 5: runStages<5> (stages, st, io, numSamples, rampCount); break;
+        case 6: runStages<6> (stages, st, io, numSamples, rampCount); break;
+        case 7: runStages<7> (stages, st, io, numSamples, rampCount); break;
+        case 8: runStages<8> (stages, st, io, numSamples, rampCount); break;
+        default: break;
+    }
 }
 } // namespace
 
@@ -101,84 +293,10 @@ void BiquadCascade::process (float** channels, int numSamples, int numChannels)
 
 void BiquadCascade::processMono (float* data, int numSamples, int rampCount, StageState* stateBase)
 {
-    for (int s = 0; s < stageCount; ++s)
-    {
-        BiquadStage& stage = stages[s];
-        StageState& m = stateBase[s];
-        double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
-
-        BiquadCoefficients c = stage.current;
-        const BiquadCoefficients inc = stage.increment;
-        for (int i = 0; i < rampCount; ++i)
-        {
-            const double x = data[i];
-            const double y = c.b0 * x + (c.b1 * x1 - c.a1 * y1) + (c.b2 * x2 - c.a2 * y2);
-            data[i] = (float) y;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
-            addIncrement (c, inc);
-        }
-        stage.current = c;
-
-        const double a1 = c.a1, a2 = c.a2, b0 = c.b0, b1 = c.b1, b2 = c.b2;
-        for (int i = rampCount; i < numSamples; ++i)
-        {
-            const double x = data[i];
-            const double y = b0 * x + (b1 * x1 - a1 * y1) + (b2 * x2 - a2 * y2);
-            data[i] = (float) y;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
-        }
-        m.x1 = x1; m.x2 = x2; m.y1 = y1; m.y2 = y2;
-    }
+    runCascade (stages, stateBase, stageCount, MonoLanes { data }, numSamples, rampCount);
 }
 
 void BiquadCascade::processStereo (float* left, float* right, int numSamples, int rampCount)
 {
-    for (int s = 0; s < stageCount; ++s)
-    {
-        BiquadStage& stage = stages[s];
-        StageState& mL = states[s];
-        StageState& mR = states[maxStages + s];
-        Double2 x1 = { mL.x1, mR.x1 }, x2 = { mL.x2, mR.x2 };
-        Double2 y1 = { mL.y1, mR.y1 }, y2 = { mL.y2, mR.y2 };
-
-        BiquadCoefficients c = stage.current;
-        const BiquadCoefficients inc = stage.increment;
-
-        auto tick = [&] (int i, const BiquadCoefficients& k)
-        {
-            const Double2 x = { (double) left[i], (double) right[i] };
-            const Double2 y = k.b0 * x + (k.b1 * x1 - k.a1 * y1) + (k.b2 * x2 - k.a2 * y2);
-            left[i] = (float) y[0];
-            right[i] = (float) y[1];
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
-        };
-
-        int i = 0;
-        for (; i + 4 <= rampCount; i += 4)
-        {
-            tick (i, c);     addIncrement (c, inc);
-            tick (i + 1, c); addIncrement (c, inc);
-            tick (i + 2, c); addIncrement (c, inc);
-            tick (i + 3, c); addIncrement (c, inc);
-        }
-        for (; i < rampCount; ++i)
-        {
-            tick (i, c);
-            addIncrement (c, inc);
-        }
-        stage.current = c;
-
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            tick (i, c);
-            tick (i + 1, c);
-            tick (i + 2, c);
-            tick (i + 3, c);
-        }
-        for (; i < numSamples; ++i)
-            tick (i, c);
-
-        mL.x1 = x1[0]; mL.x2 = x2[0]; mL.y1 = y1[0]; mL.y2 = y2[0];
-        mR.x1 = x1[1]; mR.x2 = x2[1]; mR.y1 = y1[1]; mR.y2 = y2[1];
-    }
+    runCascade (stages, states, stageCount, StereoLanes { left, right }, numSamples, rampCount);
 }

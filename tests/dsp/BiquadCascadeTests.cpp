@@ -77,8 +77,8 @@ const Design eightStages = [] {
 }();
 
 // Double-precision model of a ramped cascade: coefficient k of a ramp is computed as
-// start + k / L * (target - start), not accumulated; the signal is rounded to float
-// between stages as the float channel buffer does.
+// start + k / L * (target - start), not accumulated; each stage keeps its own input and
+// output memory, and the signal stays double from stage to stage.
 struct ReferenceCascade
 {
     struct Stage { BiquadCoefficients start, target; double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
@@ -114,7 +114,7 @@ struct ReferenceCascade
     }
     float tick (float in)
     {
-        float v = in;
+        double v = in;
         for (int i = 0; i < count; ++i)
         {
             Stage& s = stages[(size_t) i];
@@ -122,10 +122,10 @@ struct ReferenceCascade
             const double x = v;
             const double y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
             s.x2 = s.x1; s.x1 = x; s.y2 = s.y1; s.y1 = y;
-            v = (float) y;
+            v = y;
         }
         ++k;
-        return v;
+        return (float) v;
     }
 };
 
@@ -192,6 +192,8 @@ TEST (BiquadCascade, RampsFollowModelAcrossBlocks)
         { "redesign mid-ramp continues without a jump", 120, { { 0, &notchAndShelf }, { 37, &resonantLowpass } } },
         { "reset lands on the targets", 200, { { 0, &eightStages }, { 50, nullptr }, { 300, &notchAndShelf } } },
         { "grow from two to eight stages", 64, { { 0, &notchAndShelf }, { 500, nullptr }, { 700, &eightStages } } },
+        // Stages 2..7 come back with the memory they had at sample 300, not their neighbours'.
+        { "shrink then grow without reset", 64, { { 0, &eightStages }, { 300, &notchAndShelf }, { 650, &eightStages } } },
     };
     constexpr int length = 1500;
 
