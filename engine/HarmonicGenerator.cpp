@@ -1,5 +1,6 @@
 #include "engine/HarmonicGenerator.h"
 
+#include "dsp/VectorClones.h"
 #include "engine/FastMath.h"
 
 #include <algorithm>
@@ -7,12 +8,78 @@
 
 using namespace brivane::fastmath;
 
+// Eight-float vectors pass only through the inline functions below, so GCC's note on
+// passing AVX vectors does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
+// The synthesis runs on eight samples at a time (Float8) and on single samples (float)
+// for the rest of a block, with the same arithmetic.
+template <typename T>
+[[gnu::always_inline]] inline T splat (float x) noexcept
+{
+    if constexpr (sizeof (T) == sizeof (float))
+        return x;
+    else
+        return T { x, x, x, x, x, x, x, x };
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T load (const float* p) noexcept
+{
+    T v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void store (float* p, T v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+// float (k), float (k + 1), ...
+template <typename T>
+[[gnu::always_inline]] inline T positions (int k) noexcept
+{
+    if constexpr (sizeof (T) == sizeof (float))
+        return float (k);
+    else
+        return float (k) + T { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
+}
+
+// std::max and std::min by value (NaN handling included), which vectorise.
+template <typename T>
+[[gnu::always_inline]] inline T maxOf (T a, T b) noexcept { return a < b ? b : a; }
+template <typename T>
+[[gnu::always_inline]] inline T minOf (T a, T b) noexcept { return b < a ? b : a; }
+
+// GainRamp::valueAt from copies of the fields; a steady ramp gives its current value.
+struct RampValues
+{
+    float target, remaining, step;
+
+    explicit RampValues (const GainRamp& r) noexcept
+        : target (r.isRunning() ? r.target : r.current),
+          remaining (r.isRunning() ? r.remaining : 0.0f),
+          step (r.isRunning() ? r.step : 0.0f)
+    {
+    }
+
+    template <typename T>
+    [[gnu::always_inline]] T at (T position) const noexcept
+    {
+        const T left = remaining - position;
+        const T zero = splat<T> (0.0f);
+        return target - (left > zero ? left : zero) * step;
+    }
+};
+
 // Harmonic n is cos(n theta + (n - 1) pi / 2) for re = cos theta, im = sin theta:
 // H2 and H4 take a cosine rotated by pi/4 and pi/8, H3 and H5 take re itself.
-template <int H>
-inline float voiceInput (float re, float im) noexcept
+template <int H, typename T>
+[[gnu::always_inline]] inline T voiceInput (T re, T im) noexcept
 {
     if constexpr (H == 2)
         return (re - im) * 0.70710677f;
@@ -22,10 +89,10 @@ inline float voiceInput (float re, float im) noexcept
         return re;
 }
 
-template <int H>
-inline float voicePolynomial (float x) noexcept
+template <int H, typename T>
+[[gnu::always_inline]] inline T voicePolynomial (T x) noexcept
 {
-    const float x2 = x * x;
+    const T x2 = x * x;
     if constexpr (H == 2)
         return 2.0f * x2 - 1.0f;
     else if constexpr (H == 3)
@@ -37,8 +104,8 @@ inline float voicePolynomial (float x) noexcept
 }
 
 // The envelope raised to H - 1: |z|^(a (H - 1)).
-template <int H>
-inline float envelopePower (float e) noexcept
+template <int H, typename T>
+[[gnu::always_inline]] inline T envelopePower (T e) noexcept
 {
     if constexpr (H == 2)
         return e;
@@ -50,49 +117,87 @@ inline float envelopePower (float e) noexcept
         return (e * e) * (e * e);
 }
 
-template <int H, bool envelopeOn, bool ramping>
-void runVoice (HarmonicVoice& voice, const float* re, const float* im, const float* mag,
-               const float* env, float* out, int n) noexcept
+enum class Envelope { off, magnitude, power, rampedPower };
+
+// What a block's synthesis reads, fixed before any ramp moves.
+struct Synthesis
 {
-    const float gSteady = voice.voiceGain.current;
-    const float lSteady = voice.level.current;
-    for (int k = 0; k < n; ++k)
-    {
-        const float p = voicePolynomial<H> (voiceInput<H> (re[k], im[k]));
-        const float g = ramping ? voice.voiceGain.valueAt (k) : gSteady;
-        const float l = ramping ? voice.level.valueAt (k) : lSteady;
-        const float e = envelopeOn ? envelopePower<H> (env[k]) : 1.0f;
-        out[k] += p * std::min (g * e * mag[k], 1.0f) * l;
-    }
+    const float* re;
+    const float* im;
+    const float* magnitude;
+    float* out[4];
+    bool sounding[4];
+    RampValues gain[4], level[4];
+    RampValues exponent;
+    Envelope envelope;
+};
+
+template <int H, bool envelopeOn, bool ramping, typename T>
+[[gnu::always_inline]] inline void addVoice (const Synthesis& s, T re, T im, T mag, T env, T position, int k) noexcept
+{
+    constexpr int j = H - 2;
+    const T p = voicePolynomial<H> (voiceInput<H> (re, im));
+    const T g = ramping ? s.gain[j].at (position) : splat<T> (s.gain[j].target);
+    const T l = ramping ? s.level[j].at (position) : splat<T> (s.level[j].target);
+    const T e = envelopeOn ? envelopePower<H> (env) : splat<T> (1.0f);
+    store (s.out[j] + k, load<T> (s.out[j] + k) + p * minOf (g * e * mag, splat<T> (1.0f)) * l);
 }
 
-template <int H>
-void processVoice (HarmonicVoice& voice, bool envelopeOn, const float* re, const float* im,
-                   const float* mag, const float* env, FloatSpan out, int n) noexcept
+// Samples k .. k + lanes - 1: the unit phasor, the envelope and every sounding voice.
+template <bool envelopeOn, bool ramping, typename T>
+[[gnu::always_inline]] inline void synthesiseAt (const Synthesis& s, int k) noexcept
 {
-    if (! voice.sounding())
-        return;
+    const T mag = load<T> (s.magnitude + k);
+    const T f = 1.0f / maxOf (mag, splat<T> (0.001f));
+    const T re = load<T> (s.re + k) * f;
+    const T im = load<T> (s.im + k) * f;
+    const T position = positions<T> (k);
 
-    const bool ramping = voice.level.isRunning() || voice.voiceGain.isRunning();
-    if (envelopeOn)
+    T env = mag;
+    if constexpr (envelopeOn)
+    {
+        if (s.envelope == Envelope::power)
+            env = powApprox (mag, splat<T> (s.exponent.target));
+        else if (s.envelope == Envelope::rampedPower)
+            env = powApprox (mag, s.exponent.at (position));
+    }
+
+    if (s.sounding[0])
+        addVoice<2, envelopeOn, ramping> (s, re, im, mag, env, position, k);
+    if (s.sounding[1])
+        addVoice<3, envelopeOn, ramping> (s, re, im, mag, env, position, k);
+    if (s.sounding[2])
+        addVoice<4, envelopeOn, ramping> (s, re, im, mag, env, position, k);
+    if (s.sounding[3])
+        addVoice<5, envelopeOn, ramping> (s, re, im, mag, env, position, k);
+}
+
+template <bool envelopeOn, bool ramping>
+[[gnu::always_inline]] inline void synthesiseBlock (const Synthesis& s, int n) noexcept
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        synthesiseAt<envelopeOn, ramping, Float8> (s, k);
+    for (; k < n; ++k)
+        synthesiseAt<envelopeOn, ramping, float> (s, k);
+}
+
+QREL_VECTOR_CLONES
+void synthesiseVoices (const Synthesis& s, int n, bool ramping) noexcept
+{
+    if (s.envelope == Envelope::off)
     {
         if (ramping)
-            runVoice<H, true, true> (voice, re, im, mag, env, out.data, n);
+            synthesiseBlock<false, true> (s, n);
         else
-            runVoice<H, true, false> (voice, re, im, mag, env, out.data, n);
+            synthesiseBlock<false, false> (s, n);
     }
     else
     {
         if (ramping)
-            runVoice<H, false, true> (voice, re, im, mag, env, out.data, n);
+            synthesiseBlock<true, true> (s, n);
         else
-            runVoice<H, false, false> (voice, re, im, mag, env, out.data, n);
-    }
-
-    if (ramping)
-    {
-        voice.voiceGain.advance (n);
-        voice.level.advance (n);
+            synthesiseBlock<true, false> (s, n);
     }
 }
 } // namespace
@@ -128,7 +233,6 @@ void HarmonicGenerator::prepare (double sampleRate4x, int blockSize4x)
     analytic.re.reserve (blockSize4x);
     analytic.im.reserve (blockSize4x);
     magnitude.reserve (blockSize4x);
-    envelope.reserve (blockSize4x);
     work.reserve (blockSize4x);
 
     hilbert->setBand (20.0f / float (sampleRate4x), 0.125f);
@@ -182,61 +286,58 @@ FloatSpan HarmonicGenerator::takeInput (FloatSpan in) noexcept
     const int n = in.size;
     analytic.setSize (n);
     magnitude.setSize (n);
-    envelope.setSize (n);
+    if (! inputGain.isRunning() && inputGain.current == 1.0f)
+        return in;
+
     work.setSize (n);
-
     float* w = work.data;
-    std::memcpy (w, in.data, sizeof (float) * size_t (n));
-
     if (inputGain.isRunning())
     {
+        std::memcpy (w, in.data, sizeof (float) * size_t (n));
         inputGain.applyRamp (work.span());
         inputGain.advance (n);
     }
-    else if (inputGain.current != 1.0f)
+    else
     {
         const float g = inputGain.current;
         for (int k = 0; k < n; ++k)
-            w[k] *= g;
+            w[k] = in.data[k] * g;
     }
     return work.span();
 }
 
 void HarmonicGenerator::synthesise (int n, FloatSpan outH2, FloatSpan outH3, FloatSpan outH4, FloatSpan outH5) noexcept
 {
-    float* re = analytic.re.data;
-    float* im = analytic.im.data;
-    float* mag = magnitude.data;
+    Synthesis s { analytic.re.data, analytic.im.data, magnitude.data, { outH2.data, outH3.data, outH4.data, outH5.data },
+                  {},
+                  { RampValues (voices[0].voiceGain), RampValues (voices[1].voiceGain), RampValues (voices[2].voiceGain),
+                    RampValues (voices[3].voiceGain) },
+                  { RampValues (voices[0].level), RampValues (voices[1].level), RampValues (voices[2].level),
+                    RampValues (voices[3].level) },
+                  RampValues (exponentRamp), Envelope::off };
 
-    for (int k = 0; k < n; ++k)
+    bool ramping = false;
+    for (int j = 0; j < 4; ++j)
     {
-        const float f = 1.0f / std::max (mag[k], 0.001f);
-        re[k] *= f;
-        im[k] *= f;
+        auto& v = voices[j];
+        s.sounding[j] = v.sounding();
+        ramping = ramping || (s.sounding[j] && (v.level.isRunning() || v.voiceGain.isRunning()));
     }
 
-    float* env = envelope.data;
-    bool envelopeOn = true;
     if (exponentRamp.isRunning())
-    {
-        for (int k = 0; k < n; ++k)
-            env[k] = powApprox (mag[k], exponentRamp.valueAt (k));
-        exponentRamp.advance (n);
-    }
-    else
-    {
-        const float a = exponentRamp.current;
-        if (a == 0.0f)
-            envelopeOn = false;
-        else if (a >= 1.0f)
-            std::memcpy (env, mag, sizeof (float) * size_t (n));
-        else
-            for (int k = 0; k < n; ++k)
-                env[k] = powApprox (mag[k], a);
-    }
+        s.envelope = Envelope::rampedPower;
+    else if (exponentRamp.current >= 1.0f)
+        s.envelope = Envelope::magnitude;
+    else if (exponentRamp.current != 0.0f)
+        s.envelope = Envelope::power;
 
-    processVoice<2> (voices[0], envelopeOn, re, im, mag, env, outH2, n);
-    processVoice<3> (voices[1], envelopeOn, re, im, mag, env, outH3, n);
-    processVoice<4> (voices[2], envelopeOn, re, im, mag, env, outH4, n);
-    processVoice<5> (voices[3], envelopeOn, re, im, mag, env, outH5, n);
+    synthesiseVoices (s, n, ramping);
+
+    exponentRamp.advance (n);
+    for (int j = 0; j < 4; ++j)
+        if (s.sounding[j])
+        {
+            voices[j].voiceGain.advance (n);
+            voices[j].level.advance (n);
+        }
 }

@@ -42,7 +42,6 @@ struct HarmonicGenerator
     bool active = false;
     SplitComplexBuffer analytic { 0 };
     AlignedBuffer<float> magnitude;
-    AlignedBuffer<float> envelope;
     AlignedBuffer<float> work;
     AlignedObjectPtr<HilbertTransformer> hilbert;
     GainRamp exponentRamp { 0.0f, 256.0f };

@@ -163,7 +163,8 @@ TEST (HarmonicGenerator, LevelChangeRampsLinearlyOverFiftyMilliseconds)
     EXPECT_EQ (gen.voices[0].level.current, 0.0f);
 }
 
-// Two generators run as a pair keep their own input, dynamics and levels.
+// Two generators run as a pair keep their own input, dynamics and levels (blocks of
+// sizes that leave remainders after groups of eight).
 TEST (HarmonicGenerator, PairKeepsEachChannelsSettings)
 {
     HarmonicGenerator a, b;
@@ -182,9 +183,9 @@ TEST (HarmonicGenerator, PairKeepsEachChannelsSettings)
     for (auto& out : o)
         for (auto& h : out.h)
             h.assign (total, 0.0f);
-    for (size_t pos = 0; pos < total; pos += 2048)
+    for (size_t pos = 0; pos < total; pos += 1001)
     {
-        const int n = int (std::min<size_t> (2048, total - pos));
+        const int n = int (std::min<size_t> (1001, total - pos));
         FloatSpan outs[2][4];
         for (int c = 0; c < 2; ++c)
             for (int h = 0; h < 4; ++h)

@@ -9,6 +9,9 @@
 #include <random>
 #include <vector>
 
+// The eight-lane fast maths is always inlined: GCC's note on passing AVX vectors does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
 // Runs a ramp over a signal of ones in blocks of the given sizes (cycled) and
@@ -204,4 +207,14 @@ TEST (FastMath, PowerApproximationFollowsPow)
     // The power of 0 is 0 or tiny, never a fault.
     EXPECT_LT (brivane::fastmath::powApprox (0.0f, 0.5f), 1e-18f);
     EXPECT_GE (brivane::fastmath::powApprox (0.0f, 0.5f), 0.0f);
+
+    // Eight at a time, each lane on its own.
+    using brivane::fastmath::Float8;
+    const Float8 v = { 1e-4f, 0.01f, 0.3f, 0.5f, 1.0f, 1.7f, 8.0f, 0.0f };
+    const Float8 a = { 0.1f, 0.9f, 0.5f, 1.0f, 0.3f, 0.0f, 0.7f, 0.5f };
+    const Float8 p = brivane::fastmath::powApprox (v, a);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR (p[i] / std::pow (double (v[i]), double (a[i])), 1.0, 1e-4) << v[i] << "^" << a[i];
+    EXPECT_LT (p[7], 1e-18f);
+    EXPECT_GE (p[7], 0.0f);
 }
