@@ -109,3 +109,16 @@ TEST (BrivaneEngine, AnalysersRestWhileNoEditorIsOpenAndStartAfreshWhenOneOpens)
         EXPECT_LT (curve[pointOf (440.0)], curve[peak] - 60.0f) << id; // no held 440 Hz peak
     }
 }
+
+TEST (BrivaneEngine, AnOpenEditorCountsItself)
+{
+    Engine e (48000.0, 512);
+    auto& p = *e.processor;
+    EXPECT_FALSE (p.isEditorOpen());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (p.isEditorOpen());
+    editor.reset();
+    EXPECT_FALSE (p.isEditorOpen());
+    EXPECT_EQ (int (p.params.getProperty (qrel::id::editorsopen)), 0);
+}
