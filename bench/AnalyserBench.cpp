@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
-// Audio-thread cost of the display analyser at the engine's settings
-// (4096-point frames, 30 frames per second), in nanoseconds per sample.
+// Audio-thread cost of the display analyser (4096-point frames, 30 frames
+// per second), in nanoseconds per sample; the smoothing, when on, is the
+// reader's work and so not counted here.
 static void analyserPush (benchmark::State& state)
 {
     const double rate = double (state.range (0));
@@ -35,12 +36,14 @@ static void analyserPush (benchmark::State& state)
 }
 BENCHMARK (analyserPush)->Args ({ 48000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 1 })->Unit (benchmark::kMicrosecond);
 
-// Message-thread cost of one 640-point display curve from a 4096-point spectrum.
+// Message-thread cost of one 640-point display curve from a 4096-point
+// spectrum, with the engine's smoothing when the argument is 1.
 static void analyserCurve (benchmark::State& state)
 {
     SpectrumAnalyzer a;
     a.setFftSize (4096);
     a.setSampleRate (48000.0, 30.0);
+    a.smoothingWidth = state.range (0) != 0 ? 0.166666f : 0.0f;
     for (int k = 0; k < a.display.size; ++k)
         a.display[k] = 1.0e-3f * (1.0f + float (k % 7));
     std::vector<float> curve (640);
@@ -51,6 +54,6 @@ static void analyserCurve (benchmark::State& state)
         benchmark::DoNotOptimize (curve.data());
     }
 }
-BENCHMARK (analyserCurve)->Unit (benchmark::kMicrosecond);
+BENCHMARK (analyserCurve)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

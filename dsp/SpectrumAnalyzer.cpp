@@ -191,7 +191,6 @@ SpectrumAnalyzer::SpectrumAnalyzer()
     // reallocates the bin buffers.
     spectrum.setSize (maxPreparedBins);
     peakHold.setSize (maxPreparedBins);
-    smoothed.setSize (maxPreparedBins);
     display.setSize (maxPreparedBins);
     readerCopy.setSize (maxPreparedBins);
     smoother.reserve (maxPreparedBins);
@@ -224,7 +223,6 @@ void SpectrumAnalyzer::setFftSize (int size)
     window.generate (size);
     spectrum.setSize (fft->numBins);
     peakHold.setSize (fft->numBins);
-    smoothed.setSize (fft->numBins);
     {
         std::lock_guard<std::mutex> guard (lock);
         display.setSize (fft->numBins);
@@ -323,19 +321,10 @@ void SpectrumAnalyzer::analyseFrame (double time) noexcept
     for (; k < numBins; ++k)
         hold[k] = std::max (hold[k] * g + 1.0e-18f, std::sqrt (re[k] * re[k] + im[k] * im[k]) * s);
 
-    const float* source = hold;
-    if (smoothingWidth > 0.01f)
-    {
-        smoother.configure (numBins, smoothingWidth);
-        std::memcpy (smoothed.data, hold, std::size_t (numBins) * sizeof (float));
-        smoother.apply (smoothed.data, numBins);
-        source = smoothed.data;
-    }
-
     {
         std::lock_guard<std::mutex> guard (lock);
         frameTime = time;
-        std::memcpy (display.data, source, std::size_t (numBins) * sizeof (float));
+        std::memcpy (display.data, hold, std::size_t (numBins) * sizeof (float));
     }
 
     const auto peak = FloatSpan { hold, numBins }.findMaxAndIndex();
@@ -365,6 +354,11 @@ double SpectrumAnalyzer::readDisplayCurve (FloatSpan curve)
             std::memcpy (readerCopy.data, display.data, std::size_t (numBins) * sizeof (float));
         time = frameTime;
         rate = sampleRate;
+    }
+    if (smoothingWidth > 0.01f && readerCopy.size == numBins)
+    {
+        smoother.configure (numBins, smoothingWidth);
+        smoother.apply (readerCopy.data, numBins);
     }
     computeLogFrequencyCurve (readerCopy.span(), rate, curve);
     return time;

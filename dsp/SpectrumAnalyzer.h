@@ -80,8 +80,8 @@ private:
 // transformed, and folded into a peak-hold magnitude spectrum that falls at
 // decayDbPerSecond. Magnitudes are single-sided and linear: a sine of
 // amplitude A centred on a bin reads A. The finished spectrum is handed to the
-// message thread under 'lock'; the reader builds its curve from a copy, so the
-// audio thread never waits for the curve.
+// message thread under 'lock'; the reader smooths a copy (smoothingWidth) and
+// builds its curve from it, so the audio thread never waits for either.
 class SpectrumAnalyzer
 {
 public:
@@ -107,9 +107,10 @@ public:
     // Message thread: true once per new spectrum since the last call.
     bool takeNewData() noexcept { return hasNewData.exchange (false, std::memory_order_acquire); }
 
-    // Message thread: builds the display curve of the latest spectrum into
-    // 'curve' (see computeLogFrequencyCurve) and returns its analysis time.
-    // Only the copy of the spectrum happens under the lock.
+    // Message thread: builds the display curve of the latest spectrum,
+    // smoothed when smoothingWidth is above 0.01, into 'curve' (see
+    // computeLogFrequencyCurve) and returns its analysis time. Only the copy
+    // of the spectrum happens under the lock.
     double readDisplayCurve (FloatSpan curve);
 
     int32_t fftSize = 0;
@@ -132,11 +133,10 @@ public:
     float smoothingWidth = 0.0f;
     SplitComplexBuffer spectrum;
     AlignedBuffer<float> peakHold;
-    AlignedBuffer<float> smoothed;
     std::mutex lock;
-    AlignedBuffer<float> display;
+    AlignedBuffer<float> display; // the peak hold as last handed over
     std::unique_ptr<RealFFT> fft;
-    SpectrumSmoother smoother;
+    SpectrumSmoother smoother; // the reader's
     WindowTable window;
     double sampleRate = 0.0;
     float decayDbPerSecond = 20.0f;

@@ -97,6 +97,40 @@ TEST (SpectrumAnalyzer, ToneAtABinCentreReadsItsAmplitude)
     EXPECT_NEAR (peaks[1] - peaks[2], 40.0f, 0.02f);
 }
 
+TEST (SpectrumAnalyzer, TheReaderSmoothsTheCurveWhileTheHeldSpectrumStaysSharp)
+{
+    // A tone at bin 100: the held spectrum keeps its narrow main lobe (five
+    // bins away lies below -90 dB), the curve read with a sixth-octave
+    // smoothing spreads it (a twelfth of an octave away, about six bins, it
+    // reads within 30 dB of its peak), and without smoothing it does not.
+    const double binWidth = 48000.0 / 4096.0;
+    const auto tone = sine (100.0 * binWidth, 0.5, 48000.0, 3 * 4096);
+    std::vector<float> away;
+    for (float width : { 0.166666f, 0.0f })
+    {
+        SpectrumAnalyzer a;
+        a.setFftSize (4096);
+        a.setSampleRate (48000.0, 30.0);
+        a.smoothingWidth = width;
+        a.decayDbPerSecond = 6000.0f; // no hold of the start-up frames
+        Feeder feed { a };
+        feed.push (tone);
+
+        EXPECT_NEAR (a.display[100], 0.5f, 1.0e-3f) << width;
+        EXPECT_LT (a.display[105], 0.5f * 3.0e-5f) << width;
+
+        const auto curve = curveOf (a);
+        const auto peak = std::max_element (curve.begin(), curve.end());
+        const double target = 100.0 * binWidth * std::pow (2.0, 1.0 / 12.0);
+        int k = 0;
+        while (pointFrequency (k) < target)
+            ++k;
+        away.push_back (curve[std::size_t (k)] - *peak);
+    }
+    EXPECT_GT (away[0], -30.0f);
+    EXPECT_LT (away[1], -60.0f);
+}
+
 TEST (SpectrumAnalyzer, PeakHoldFallsAtTheSetRate)
 {
     struct Case { double sampleRate; double frameRate; float decay; };
