@@ -59,6 +59,42 @@ static void oversamplerDown (benchmark::State& state)
 }
 BENCHMARK (oversamplerDown);
 
+// Both channels raised in one pass; per sample of one channel.
+static void oversamplerUpStereo (benchmark::State& state)
+{
+    HalfbandOversamplerPtr left (HalfbandOversampler::create()), right (HalfbandOversampler::create());
+    const auto in = testBlock (block);
+    std::vector<float> out0 (4 * block), out1 (4 * block);
+    for (auto _ : state)
+    {
+        HalfbandOversampler::upsample4x (*left, *right, in.data(), in.data(), out0.data(), out1.data(), block);
+        benchmark::DoNotOptimize (out0.data());
+        benchmark::DoNotOptimize (out1.data());
+    }
+    perSample (state, 2 * block);
+}
+BENCHMARK (oversamplerUpStereo);
+
+// The four harmonic sums of a channel brought down in one pass; per sample of one sum.
+static void oversamplerDownFour (benchmark::State& state)
+{
+    HalfbandOversamplerPtr os[4];
+    HalfbandOversampler* objects[4];
+    for (int k = 0; k < 4; ++k)
+        objects[k] = (os[k] = HalfbandOversamplerPtr (HalfbandOversampler::create())).get();
+    const auto in = testBlock (4 * block);
+    std::vector<float> out (4 * block);
+    const float* ins[4] = { in.data(), in.data(), in.data(), in.data() };
+    float* outs[4] = { out.data(), out.data() + block, out.data() + 2 * block, out.data() + 3 * block };
+    for (auto _ : state)
+    {
+        HalfbandOversampler::downsample4x (objects, ins, outs, 4, block);
+        benchmark::DoNotOptimize (out.data());
+    }
+    perSample (state, 4 * block);
+}
+BENCHMARK (oversamplerDownFour);
+
 // Analytic pair at four times the rate, with the engine's band at 44.1, 96 and 192 kHz
 // (12, 14 and 16 coefficients); per four-times-rate sample.
 static void hilbertAnalytic (benchmark::State& state)

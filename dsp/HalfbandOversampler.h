@@ -34,6 +34,19 @@ public:
     // Reads 4 * numOut samples and writes numOut; out may equal in4x.
     void downsample4x (const float* in4x, float* out, int numOut) noexcept;
 
+    // Two signals raised in one pass, each through its own object's up direction: the
+    // same as first.upsample4x (in0, out0, numIn) then second.upsample4x (in1, out1, numIn).
+    // The objects must differ, and no output may overlap an input.
+    static void upsample4x (HalfbandOversampler& first, HalfbandOversampler& second, const float* in0,
+                            const float* in1, float* out0, float* out1, int numIn) noexcept;
+
+    // Up to four signals lowered in one pass, signal k through objects[k]'s down direction:
+    // the same as objects[k]->downsample4x (in4x[k], out[k], numOut) for k < count. The
+    // objects must differ; out[k] may equal in4x[k].
+    static constexpr int maxSignalsDown = 4;
+    static void downsample4x (HalfbandOversampler* const* objects, const float* const* in4x, float* const* out,
+                              int count, int numOut) noexcept;
+
     Direction up, down;
 
 private:

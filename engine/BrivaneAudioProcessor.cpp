@@ -633,8 +633,12 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
             }
         }
 
-        for (int c = 0; c < t; ++c)
-            oversamplers[k + 1][c]->upsample4x (band.channels[c], band4x.channels[c], n);
+        if (t == 2)
+            HalfbandOversampler::upsample4x (*oversamplers[k + 1][0], *oversamplers[k + 1][1], band.channels[0],
+                                             band.channels[1], band4x.channels[0], band4x.channels[1], n);
+        else
+            for (int c = 0; c < t; ++c)
+                oversamplers[k + 1][c]->upsample4x (band.channels[c], band4x.channels[c], n);
 
         FloatSpan sumSpans[2][4];
         for (int c = 0; c < t; ++c)
@@ -655,8 +659,13 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
                 generators[k][c].process (bandSpan (c), sumSpans[c][0], sumSpans[c][1], sumSpans[c][2], sumSpans[c][3]);
     }
 
-    for (int j = 0; j < 4; ++j)
-        for (int c = 0; c < t; ++c)
+    // A channel's sums come down together, in place.
+    for (int c = 0; c < t; ++c)
+    {
+        HalfbandOversampler* downsamplers[4];
+        float* channelSums[4];
+        int count = 0;
+        for (int j = 0; j < 4; ++j)
         {
             float* sum = harmonicSums[j].getChannel (c);
             auto& downsampler = *oversamplers[j + 1][c];
@@ -669,8 +678,11 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
                 }
                 std::fill_n (sum, 4 * n, 0.0f);
             }
-            downsampler.downsample4x (sum, sum, n);
+            downsamplers[count] = &downsampler;
+            channelSums[count++] = sum;
         }
+        HalfbandOversampler::downsample4x (downsamplers, channelSums, channelSums, count, n);
+    }
 
     for (int c = 0; c < t; ++c)
         dryDelays[c].process (host.channels[c], n);

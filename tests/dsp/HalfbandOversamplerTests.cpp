@@ -158,3 +158,108 @@ TEST (HalfbandOversampler, DirectionsIndependentInPlaceAndResettable)
     shared->upsample4x (a.data(), again.data(), n);
     EXPECT_EQ (again, upShared);
 }
+
+namespace
+{
+// Largest deviation of x over [start, start + count) from the single tone at
+// cyclesPerSample that best fits it there (a whole number of periods).
+double deviationFromTone (const std::vector<float>& x, double cyclesPerSample, int start, int count, double& level)
+{
+    const cd a = measure::tone (x, cyclesPerSample, start, count);
+    level = std::abs (a);
+    double worst = 0.0;
+    for (int i = start; i < start + count; ++i)
+    {
+        const double fitted = (a * std::polar (1.0, 2.0 * measure::pi * cyclesPerSample * i)).real();
+        worst = std::max (worst, std::abs ((double) x[(size_t) i] - fitted));
+    }
+    return worst;
+}
+
+// Block lengths that change every block, none longer than 600 samples.
+int blockLength (int index) { return 1 + (index * 97 + 31) % 600; }
+} // namespace
+
+// The two signals of a pass, in either order and between passes of one object alone: each
+// keeps its own tone, at full level and with nothing of a block seam in it.
+TEST (HalfbandOversampler, PairedUpsamplingKeepsEachSignalsState)
+{
+    constexpr int window = 4096, settle = 8192, length = settle + window;
+    const int bins[2] = { 205, 1843 }; // 0.05 and 0.45 of the host rate
+    const std::vector<float> in[2] = { measure::sine ((double) bins[0] / window, length),
+                                       measure::sine ((double) bins[1] / window, length, 0.5, 1.0) };
+    HalfbandOversamplerPtr os[2] = { makeOversampler(), makeOversampler() };
+    std::vector<float> out[2] = { std::vector<float> (4 * length), std::vector<float> (4 * length) };
+
+    for (int pos = 0, b = 0; pos < length; ++b)
+    {
+        const int n = std::min (blockLength (b), length - pos);
+        const int first = b % 2, second = 1 - first;
+        if (b % 3 == 2)
+            for (int k : { first, second })
+                os[k]->upsample4x (in[k].data() + pos, out[k].data() + 4 * pos, n);
+        else
+            HalfbandOversampler::upsample4x (*os[first], *os[second], in[first].data() + pos, in[second].data() + pos,
+                                             out[first].data() + 4 * pos, out[second].data() + 4 * pos, n);
+        pos += n;
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE (testing::Message() << "signal " << k);
+        double level = 0.0;
+        EXPECT_LT (deviationFromTone (out[k], (double) bins[k] / (4 * window), 4 * settle, 4 * window, level), 1e-5);
+        EXPECT_NEAR (measure::dB (level), measure::dB (k == 0 ? 1.0 : 0.5), 0.001);
+    }
+}
+
+// Signals brought down in groups of one to four that change members and order from block
+// to block: each object's output stays its own tone, at full level and without seams.
+TEST (HalfbandOversampler, GroupedDownsamplingKeepsEachSignalsState)
+{
+    constexpr int window = 4096, settle = 8192, length = settle + window;
+    const int bins[4] = { 101, 410, 1229, 1925 }; // 0.025 .. 0.47 of the host rate
+    std::vector<float> in[4];
+    HalfbandOversamplerPtr os[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        in[k] = measure::sine ((double) bins[k] / (4 * window), 4 * length, 1.0 - 0.2 * k, 0.7 * k);
+        os[k] = makeOversampler();
+    }
+    const std::vector<std::vector<int>> groupings[] = {
+        { { 0, 1, 2, 3 } },
+        { { 3, 1 }, { 0, 2 } },
+        { { 2 }, { 1, 0, 3 } },
+        { { 1, 2, 3 }, { 0 } },
+        { { 3, 2, 1, 0 } },
+    };
+    std::vector<float> out[4];
+    for (auto& o : out)
+        o.resize (length);
+
+    for (int pos = 0, b = 0; pos < length; ++b)
+    {
+        const int n = std::min (blockLength (b), length - pos);
+        for (const auto& group : groupings[b % 5])
+        {
+            HalfbandOversampler* objects[4];
+            const float* ins[4];
+            float* outs[4];
+            for (size_t g = 0; g < group.size(); ++g)
+            {
+                const int k = group[g];
+                objects[g] = os[k].get();
+                ins[g] = in[k].data() + 4 * pos;
+                outs[g] = out[k].data() + pos;
+            }
+            HalfbandOversampler::downsample4x (objects, ins, outs, (int) group.size(), n);
+        }
+        pos += n;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE (testing::Message() << "signal " << k);
+        double level = 0.0;
+        EXPECT_LT (deviationFromTone (out[k], (double) bins[k] / window, settle, window, level), 1e-5);
+        EXPECT_NEAR (measure::dB (level), measure::dB (1.0 - 0.2 * k), 0.001);
+    }
+}
