@@ -83,11 +83,12 @@ inline void storeChannel (const AnalyticLanes<N, Lanes>& lanes, HilbertVariant<N
     v.lastIm.state = lanes.state[N][im];
 }
 
-// Runs n samples (channel a from inA, b from inB) through every stage into out.
-// The states are named locals rather than an array so that they stay in registers.
-template <int N, typename Lanes>
+// Runs n samples (channel a from inA, b from inB) through every stage into out, and
+// calls alongside (i) after sample i. The states are named locals rather than an array
+// so that they stay in registers.
+template <int N, typename Lanes, typename Alongside>
 [[gnu::always_inline]] inline void runStages (AnalyticLanes<N, Lanes>& lanes, const float* inA, const float* inB,
-                                              int n, Lanes* out) noexcept
+                                              int n, Lanes* out, Alongside&& alongside) noexcept
 {
     static_assert (N == 12 || N == 14 || N == 16, "stage list below");
     const Lanes* c = lanes.coefficient;
@@ -143,6 +144,7 @@ template <int N, typename Lanes>
             stage (c[16], s16, x);
         }
         out[i] = x;
+        alongside (i);
     }
 
     state[0] = s0, state[1] = s1, state[2] = s2, state[3] = s3, state[4] = s4, state[5] = s5, state[6] = s6;
@@ -169,51 +171,55 @@ struct AnalyticOut
     float* im;
 };
 
-// Chains first over a chunk, then the float outputs and magnitudes of the chunk: the
-// square roots stay out of the chains' loop and go two at a time.
+// Writes sample i of a chunk of chain outputs y that starts at block position start.
+template <typename Lanes>
+[[gnu::always_inline]] inline void writeSample (const Lanes* y, int start, int i, AnalyticOut a, AnalyticOut b) noexcept
+{
+    const int j = start + i;
+    const Lanes x = y[i];
+    const Lanes q = x * x;
+    a.re[j] = (float) x[0];
+    a.im[j] = (float) x[1];
+    if constexpr (sizeof (Lanes) == sizeof (Double4))
+    {
+        const Double2 magnitudes = sqrtLanes (Double2 { q[0], q[2] } + Double2 { q[1], q[3] });
+        a.magnitude[j] = (float) magnitudes[0];
+        b.re[j] = (float) x[2];
+        b.im[j] = (float) x[3];
+        b.magnitude[j] = (float) magnitudes[1];
+    }
+    else
+    {
+        a.magnitude[j] = (float) std::sqrt (q[0] + q[1]);
+    }
+}
+
+// The chains run a chunk at a time, and each chunk's float outputs and magnitudes are
+// written while the chains run the next one: the square roots then overlap the chains'
+// arithmetic instead of holding up each sample.
 template <int N, typename Lanes>
 [[gnu::always_inline]] inline void runAnalytic (AnalyticLanes<N, Lanes>& lanes, const float* inA, const float* inB,
                                                 int n, AnalyticOut a, AnalyticOut b) noexcept
 {
     constexpr int chunk = 64;
-    Lanes y[chunk];
-    for (int start = 0; start < n; start += chunk)
+    Lanes y[2][chunk];
+    const Lanes* pending = y[1];
+    int pendingStart = 0, pendingCount = 0;
+    for (int start = 0, w = 0; start < n; start += chunk, w ^= 1)
     {
         const int m = std::min (chunk, n - start);
-        runStages (lanes, inA + start, inB + start, m, y);
-
-        int i = 0;
-        for (; i + 1 < m; i += 2)
-        {
-            const int j = start + i;
-            const Lanes q0 = y[i] * y[i], q1 = y[i + 1] * y[i + 1];
-            const Double2 magA = sqrtLanes (Double2 { q0[0], q1[0] } + Double2 { q0[1], q1[1] });
-            a.re[j] = (float) y[i][0], a.re[j + 1] = (float) y[i + 1][0];
-            a.im[j] = (float) y[i][1], a.im[j + 1] = (float) y[i + 1][1];
-            a.magnitude[j] = (float) magA[0], a.magnitude[j + 1] = (float) magA[1];
-            if constexpr (AnalyticLanes<N, Lanes>::numChannels == 2)
-            {
-                const Double2 magB = sqrtLanes (Double2 { q0[2], q1[2] } + Double2 { q0[3], q1[3] });
-                b.re[j] = (float) y[i][2], b.re[j + 1] = (float) y[i + 1][2];
-                b.im[j] = (float) y[i][3], b.im[j + 1] = (float) y[i + 1][3];
-                b.magnitude[j] = (float) magB[0], b.magnitude[j + 1] = (float) magB[1];
-            }
-        }
-        if (i < m)
-        {
-            const int j = start + i;
-            const Lanes q = y[i] * y[i];
-            a.re[j] = (float) y[i][0];
-            a.im[j] = (float) y[i][1];
-            a.magnitude[j] = (float) std::sqrt (q[0] + q[1]);
-            if constexpr (AnalyticLanes<N, Lanes>::numChannels == 2)
-            {
-                b.re[j] = (float) y[i][2];
-                b.im[j] = (float) y[i][3];
-                b.magnitude[j] = (float) std::sqrt (q[2] + q[3]);
-            }
-        }
+        runStages (lanes, inA + start, inB + start, m, y[w], [&] (int i) {
+            if (i < pendingCount)
+                writeSample (pending, pendingStart, i, a, b);
+        });
+        for (int i = m; i < pendingCount; ++i)
+            writeSample (pending, pendingStart, i, a, b);
+        pending = y[w];
+        pendingStart = start;
+        pendingCount = m;
     }
+    for (int i = 0; i < pendingCount; ++i)
+        writeSample (pending, pendingStart, i, a, b);
 }
 
 template <int N>
