@@ -58,8 +58,9 @@ struct StereoLanes
 // One sample through all N stages, each stage's memory kept as the last two samples of
 // its input: h1 holds the newer, h2 the older, of the cascade's input at 0 and of stage
 // s's output at s + 1, so a stage's past output is the next stage's past input. The new
-// values overwrite h2; the caller then swaps the roles of h1 and h2. The feedback of the
-// latest output comes last, so the recursion of a stage is a single multiply-add long.
+// values overwrite h2; the caller then swaps the roles of h1 and h2. The stage's input
+// term comes last, so a sample passes each stage in one multiply-add and the CPU can
+// keep several samples in flight along the chain.
 template <std::size_t N, typename V>
 inline __attribute__ ((always_inline)) V cascadeTick (V x, V (&h1)[N + 1], V (&h2)[N + 1],
                                                        const BiquadCoefficients (&k)[N]) noexcept
@@ -72,7 +73,7 @@ inline __attribute__ ((always_inline)) V cascadeTick (V x, V (&h1)[N + 1], V (&h
     for (std::size_t s = 0; s < N; ++s)
     {
         const V next = s + 1 < N ? memoryTerms (s + 1) : t;
-        x = (k[s].b0 * x + t) - k[s].a1 * h1[s + 1];
+        x = k[s].b0 * x + (t - k[s].a1 * h1[s + 1]);
         h2[s + 1] = x;
         t = next;
     }
