@@ -194,11 +194,12 @@ void engineHosted (benchmark::State& state)
 // Case 6: 64-sample host blocks with an editor open, so the six analysers
 // publish; the message thread's tick (about 30 per second) runs between
 // blocks, untimed. Reports the worst block's CPU time in percent of the
-// block's duration ("worst_block_pct").
+// block's duration ("worst_block_pct"). The second argument is the block
+// size the host prepares with: a host may announce 512 and send 64.
 void engineWorstBlock (benchmark::State& state)
 {
     constexpr int block = 64;
-    auto p = makeProcessor (block);
+    auto p = makeProcessor (int (state.range (1)));
     p->params.setProperty (qrel::id::editorsopen, 1, nullptr);
     for (const auto& [property, value] : settingsFor (int (state.range (0))))
         p->params.setProperty (property, value, nullptr);
@@ -248,7 +249,9 @@ void registerAll()
     }
     for (int which : { 0, 2 })
         benchmark::RegisterBenchmark ((std::string ("engine/worst_block_64/") + caseNames[which]).c_str(), engineWorstBlock)
-            ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+            ->Args ({ which, 64 })->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("engine/worst_block_64_prepared_512/four_match", engineWorstBlock)
+        ->Args ({ 2, 512 })->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 }
 } // namespace
 

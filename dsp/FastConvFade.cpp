@@ -109,7 +109,10 @@ void ConvolutionKernel::init (FrequencyDelayLine& inputSide, bool accumulate)
     for (auto& h : partitions)
         h.setSize (bins);
     if (preAccumulate)
+    {
         accumulator.setSize (bins);
+        nextTail.setSize (bins);
+    }
     work.setSize (bins);
     time.setSize (2 * p);
     overlap.setSize (p);
@@ -121,6 +124,7 @@ void ConvolutionKernel::init (FrequencyDelayLine& inputSide, bool accumulate)
 void ConvolutionKernel::clearSignal() noexcept
 {
     zero (accumulator);
+    nextTailTerms = 0;
     zero (work);
     zero (time.data, time.size);
     zero (overlap.data, overlap.size);
@@ -172,12 +176,48 @@ void ConvolutionKernel::loadImpulse (FloatSpan impulse) noexcept
 
 void ConvolutionKernel::accumulateTail() noexcept
 {
+    // In the order the spread-out sum takes (partitions 2 .. M - 1, then 1),
+    // so that a kernel copied mid-partition rounds as its source does.
     zero (accumulator);
     const int m = int (partitions.size());
     const int bins = input->numBins;
-    for (int k = 1; k < m; ++k)
+    for (int k = 2; k < m; ++k)
         multiplyAccumulate (accumulator, partitions[std::size_t (k)],
                             input->ring[std::size_t ((input->ringIndex + k) % m)], bins);
+    if (m >= 2)
+        multiplyAccumulate (accumulator, partitions[1], input->ring[std::size_t ((input->ringIndex + 1) % m)], bins);
+    // The partitions or the input changed: the next tail starts over.
+    nextTailTerms = 0;
+}
+
+void ConvolutionKernel::prepareNextTail (int terms) noexcept
+{
+    // Once the ring moves on, partition k meets what is now k - 1 partitions old.
+    const int m = int (partitions.size());
+    const int bins = input->numBins;
+    terms = std::min (terms, m - 2);
+    if (nextTailTerms == 0 && terms > 0)
+        zero (nextTail);
+    for (; nextTailTerms < terms; ++nextTailTerms)
+    {
+        const int k = nextTailTerms + 2;
+        multiplyAccumulate (nextTail, partitions[std::size_t (k)],
+                            input->ring[std::size_t ((input->ringIndex + k - 1) % m)], bins);
+    }
+}
+
+void ConvolutionKernel::finishNextTail() noexcept
+{
+    const int m = int (partitions.size());
+    const int bins = input->numBins;
+    prepareNextTail (m - 2);
+    if (m >= 3)
+        std::swap (accumulator, nextTail); // both of the bin count: no copy
+    else
+        zero (accumulator);
+    if (m >= 2)
+        multiplyAccumulate (accumulator, partitions[1], input->ring[std::size_t (input->ringIndex)], bins);
+    nextTailTerms = 0;
 }
 
 void ConvolutionKernel::computeBlock() noexcept
@@ -219,6 +259,7 @@ void ConvolutionKernel::blendTowards (const ConvolutionKernel& other, float x) n
     }
     blend (overlap.data, other.overlap.data, overlap.size, x);
     silent = silent && other.silent;
+    nextTailTerms = 0;
 }
 
 void ConvolutionKernel::copyFrom (const ConvolutionKernel& other) noexcept
@@ -398,6 +439,16 @@ void FastConvFade::processPiece (int offset, int count, float* out) noexcept
     if (fading)
         standby.computeBlock();
     mixOutput (offset, count, out);
+
+    // The next tail's products, in step with the filling partition.
+    if (active.preAccumulate)
+    {
+        const int p = inputSide.partitionSize;
+        const int share = int ((std::int64_t (inputSide.numPartitions - 2) * (offset + count) + p - 1) / p);
+        active.prepareNextTail (share);
+        if (fading)
+            standby.prepareNextTail (share);
+    }
 }
 
 void FastConvFade::mixOutput (int offset, int count, float* out) noexcept
@@ -431,22 +482,25 @@ void FastConvFade::mixOutput (int offset, int count, float* out) noexcept
 void FastConvFade::advancePartition() noexcept
 {
     const int p = inputSide.partitionSize;
-    zero (inputSide.input.data, p);
-    inputSide.ringIndex = (inputSide.ringIndex <= 0 ? inputSide.numPartitions : inputSide.ringIndex) - 1;
-    inputSide.fillPosition = 0;
 
+    // The tails are finished against the ring as it stands, then it moves on.
     const auto settle = [p] (ConvolutionKernel& k)
     {
         std::memcpy (k.overlap.data, k.time.data + p, std::size_t (p) * sizeof (float));
         if (k.preAccumulate)
-            k.accumulateTail();
+            k.finishNextTail();
         k.settled = true;
     };
-
     settle (active);
     if (fading)
-    {
         settle (standby);
+
+    zero (inputSide.input.data, p);
+    inputSide.ringIndex = (inputSide.ringIndex <= 0 ? inputSide.numPartitions : inputSide.ringIndex) - 1;
+    inputSide.fillPosition = 0;
+
+    if (fading)
+    {
         if (fadePosition >= fadeLength)
         {
             fading = false;

@@ -40,6 +40,11 @@ struct ConvolutionKernel
     bool settled = true;
     std::vector<SplitComplexBuffer> partitions;
     SplitComplexBuffer accumulator; // tail sum of partitions 1 .. M - 1
+    // The next partition's tail without its newest term (partitions 2 ..
+    // M - 1 against the older input), summed a share per piece while the
+    // current partition fills, so that its boundary is left one product.
+    SplitComplexBuffer nextTail;
+    int32_t nextTailTerms = 0;      // of the M - 2 products, how many are in
     SplitComplexBuffer work;
     AlignedBuffer<float> time;      // unscaled inverse FFT of work (2P)
     AlignedBuffer<float> overlap;   // second half of time at the last partition boundary (P)
@@ -48,6 +53,11 @@ struct ConvolutionKernel
     void setImpulse (FloatSpan impulse) noexcept;
     void loadImpulse (FloatSpan impulse) noexcept;
     void accumulateTail() noexcept;
+    // Sums the next tail's products up to 'terms' of its M - 2.
+    void prepareNextTail (int terms) noexcept;
+    // At a partition boundary, before the ring moves on: the tail for the
+    // partition that follows.
+    void finishNextTail() noexcept;
     void computeBlock() noexcept;
     void blendTowards (const ConvolutionKernel& other, float x) noexcept;
     void copyFrom (const ConvolutionKernel& other) noexcept;
