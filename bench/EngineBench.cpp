@@ -209,6 +209,8 @@ void engineWorstBlock (benchmark::State& state)
     juce::MidiBuffer midi;
     const int blocksPerTick = int (rate / 30.0) / block;
     double worst = 0.0;
+    std::vector<double> times;
+    times.reserve (size_t (totalSamples / block));
 
     auto runRange = [&] (int from, int to, bool timed) {
         for (int pos = from, b = 0; pos + block <= to; pos += block, ++b)
@@ -219,7 +221,10 @@ void engineWorstBlock (benchmark::State& state)
             p->processBlock (buffer, midi);
             const double used = threadCpuSeconds() - start;
             if (timed)
+            {
                 worst = std::max (worst, used);
+                times.push_back (used);
+            }
             if (b % blocksPerTick == blocksPerTick - 1)
                 p->timerTick();
         }
@@ -230,10 +235,19 @@ void engineWorstBlock (benchmark::State& state)
     for (auto _ : state)
     {
         work = noise;
+        times.clear();
         runRange (0, totalSamples, true);
         benchmark::DoNotOptimize (work[0].data());
     }
     state.counters["worst_block_pct"] = 100.0 * worst / (block / rate);
+    // On a shared machine the single worst block is often a stall from
+    // outside; the block below which 99.9 % lie shows the engine's own peaks.
+    if (! times.empty())
+    {
+        auto at = times.begin() + std::ptrdiff_t (double (times.size() - 1) * 0.999);
+        std::nth_element (times.begin(), at, times.end());
+        state.counters["p999_block_pct"] = 100.0 * *at / (block / rate);
+    }
 }
 
 const char* const caseNames[] = { "default", "four_minimal", "four_match", "track_plus_three_minimal", "bypassed" };
