@@ -433,7 +433,11 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
             analyser.hop = int (r * 0.03333333333333333);
         }
         analyser.decayDbPerSecond = 60.0f;
-        analyser.smoothingWidth = 0.166666f;
+        // The message thread reads the width as it builds a curve; prepare
+        // may run on the audio thread (after a fade into bypass), so it is
+        // written only when it changes.
+        if (analyser.smoothingWidth != 0.166666f)
+            analyser.smoothingWidth = 0.166666f;
         // Each analyser's frame falls in its own part of the hop, so that no
         // small block has to carry all six transforms.
         analyser.hopOffset = k * analyser.hop / numAnalysers;
