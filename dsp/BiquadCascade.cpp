@@ -19,11 +19,19 @@ inline void addIncrement (BiquadCoefficients& c, const BiquadCoefficients& inc) 
     c.b2 += inc.b2;
 }
 
-// One float channel, one double lane.
+typedef double Double4 __attribute__ ((vector_size (32)));
+
+// One float channel, one double lane; W holds two stages' lanes side by side.
 struct MonoLanes
 {
     using V = double;
+    using W = Double2;
     float* x;
+
+    static V splat (double d) noexcept { return d; }
+    static void join (W& w, const V& low, const V& high) noexcept { w = W { low, high }; }
+    static void low (V& v, const W& w) noexcept { v = w[0]; }
+    static void high (V& v, const W& w) noexcept { v = w[1]; }
 
     V load (int i) const noexcept { return x[i]; }
     void store (int i, V y) const noexcept { x[i] = (float) y; }
@@ -35,8 +43,14 @@ struct MonoLanes
 struct StereoLanes
 {
     using V = Double2;
+    using W = Double4;
     float* l;
     float* r;
+
+    static V splat (double d) noexcept { return V { d, d }; }
+    static void join (W& w, const V& low, const V& high) noexcept { w = __builtin_shufflevector (low, high, 0, 1, 2, 3); }
+    static void low (V& v, const W& w) noexcept { v = __builtin_shufflevector (w, w, 0, 1); }
+    static void high (V& v, const W& w) noexcept { v = __builtin_shufflevector (w, w, 2, 3); }
 
     V load (int i) const noexcept { return V { l[i], r[i] }; }
     void store (int i, V y) const noexcept
@@ -61,23 +75,144 @@ struct StereoLanes
 // values overwrite h2; the caller then swaps the roles of h1 and h2. The stage's input
 // term comes last, so a sample passes each stage in one multiply-add and the CPU can
 // keep several samples in flight along the chain.
-template <std::size_t N, typename V>
-inline __attribute__ ((always_inline)) V cascadeTick (V x, V (&h1)[N + 1], V (&h2)[N + 1],
-                                                       const BiquadCoefficients (&k)[N]) noexcept
+template <std::size_t N, typename V, typename K>
+inline __attribute__ ((always_inline)) void cascadeTick (V& x, V (&h1)[N + 1], V (&h2)[N + 1], const K (&k)[N]) noexcept
 {
     // A stage's terms from its memory are taken before the stage ahead of it overwrites h2.
-    auto memoryTerms = [&] (std::size_t s) { return (k[s].b1 * h1[s] + k[s].b2 * h2[s]) - k[s].a2 * h2[s + 1]; };
-    V t = memoryTerms (0);
+    V t = (k[0].b1 * h1[0] + k[0].b2 * h2[0]) - k[0].a2 * h2[1];
     h2[0] = x;
 #pragma GCC unroll 8
     for (std::size_t s = 0; s < N; ++s)
     {
-        const V next = s + 1 < N ? memoryTerms (s + 1) : t;
+        V next = t;
+        if (s + 1 < N)
+            next = (k[s + 1].b1 * h1[s + 1] + k[s + 1].b2 * h2[s + 1]) - k[s + 1].a2 * h2[s + 2];
         x = k[s].b0 * x + (t - k[s].a1 * h1[s + 1]);
         h2[s + 1] = x;
         t = next;
     }
-    return x;
+}
+
+// Sample i through all N stages.
+template <std::size_t N, typename Lanes>
+inline __attribute__ ((always_inline)) void tickAt (Lanes io, int i, typename Lanes::V (&newer)[N + 1],
+                                                    typename Lanes::V (&older)[N + 1],
+                                                    const BiquadCoefficients (&k)[N]) noexcept
+{
+    typename Lanes::V v = io.load (i);
+    cascadeTick<N> (v, newer, older, k);
+    io.store (i, v);
+}
+
+// Coefficients of two stages, one in each half of W.
+template <typename W>
+struct SplitCoefficients
+{
+    W a1, a2, b0, b1, b2;
+};
+
+// Sample i through the first half of the stages while sample i - 1 goes through the
+// second half, which takes the first half's output of the sample before.
+template <std::size_t G, typename Lanes>
+inline __attribute__ ((always_inline)) void splitTick (Lanes io, int i, typename Lanes::W (&newer)[G + 1],
+                                                       typename Lanes::W (&older)[G + 1],
+                                                       const SplitCoefficients<typename Lanes::W> (&k)[G]) noexcept
+{
+    typename Lanes::V carried, out;
+    Lanes::low (carried, newer[G]);
+    typename Lanes::W x;
+    Lanes::join (x, io.load (i), carried);
+    cascadeTick<G> (x, newer, older, k);
+    Lanes::high (out, x);
+    io.store (i - 1, out);
+}
+
+// Two or more steady samples [from, to) through an even number of stages, 2G, with the
+// second half of the stages one sample behind the first, so both halves share one vector
+// of twice the width and half the instructions: the first half alone takes sample
+// "from", the second half alone sample to - 1. t1 and t2 are the memory taps of
+// runStages, in and out.
+template <std::size_t G, typename Lanes>
+inline __attribute__ ((always_inline)) void runSplit (typename Lanes::V (&t1)[2 * G + 1], typename Lanes::V (&t2)[2 * G + 1],
+                                                      const BiquadCoefficients (&c)[2 * G], Lanes io, int from,
+                                                      int to) noexcept
+{
+    using V = typename Lanes::V;
+    using W = typename Lanes::W;
+    BiquadCoefficients firstHalf[G], secondHalf[G];
+    SplitCoefficients<W> k[G];
+#pragma GCC unroll 8
+    for (std::size_t s = 0; s < G; ++s)
+    {
+        firstHalf[s] = c[s];
+        secondHalf[s] = c[G + s];
+        Lanes::join (k[s].a1, Lanes::splat (c[s].a1), Lanes::splat (c[G + s].a1));
+        Lanes::join (k[s].a2, Lanes::splat (c[s].a2), Lanes::splat (c[G + s].a2));
+        Lanes::join (k[s].b0, Lanes::splat (c[s].b0), Lanes::splat (c[G + s].b0));
+        Lanes::join (k[s].b1, Lanes::splat (c[s].b1), Lanes::splat (c[G + s].b1));
+        Lanes::join (k[s].b2, Lanes::splat (c[s].b2), Lanes::splat (c[G + s].b2));
+    }
+
+    // Sample "from" through the first half.
+    V u1[G + 1], u2[G + 1];
+#pragma GCC unroll 9
+    for (std::size_t s = 0; s <= G; ++s)
+    {
+        u1[s] = t1[s];
+        u2[s] = t2[s];
+    }
+    V v = io.load (from);
+    cascadeTick<G> (v, u1, u2, firstHalf);
+
+    // Tap s of the first half beside tap s of the second half, one sample older; the
+    // second half's input taps are the first half's output taps delayed by one sample.
+    W h1[G + 1], h2[G + 1];
+    Lanes::join (h1[0], u2[0], u1[G]);
+    Lanes::join (h2[0], u1[0], t2[G]);
+#pragma GCC unroll 8
+    for (std::size_t s = 1; s <= G; ++s)
+    {
+        Lanes::join (h1[s], u2[s], t1[G + s]);
+        Lanes::join (h2[s], u1[s], t2[G + s]);
+    }
+
+    int i = from + 1;
+    for (; i + 2 <= to; i += 2)
+    {
+        splitTick<G> (io, i, h1, h2, k);
+        splitTick<G> (io, i + 1, h2, h1, k);
+    }
+    if (i < to)
+    {
+        splitTick<G> (io, i, h1, h2, k);
+#pragma GCC unroll 9
+        for (std::size_t s = 0; s <= G; ++s)
+            std::swap (h1[s], h2[s]);
+    }
+
+    // Sample to - 1 through the second half.
+#pragma GCC unroll 9
+    for (std::size_t s = 0; s <= G; ++s)
+    {
+        Lanes::high (u1[s], h1[s]);
+        Lanes::high (u2[s], h2[s]);
+    }
+    Lanes::low (v, h1[G]);
+    cascadeTick<G> (v, u1, u2, secondHalf);
+    io.store (to - 1, v);
+
+#pragma GCC unroll 9
+    for (std::size_t s = 0; s <= G; ++s)
+    {
+        Lanes::low (t1[s], h1[s]);
+        Lanes::low (t2[s], h2[s]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t s = 1; s <= G; ++s)
+    {
+        t1[G + s] = u2[s];
+        t2[G + s] = u1[s];
+    }
 }
 
 // All stages run on each sample before the next one, so their recursions overlap instead
@@ -140,25 +275,44 @@ inline __attribute__ ((always_inline)) void runStages (BiquadStage* stages, Stag
         }
 
         int i = 2;
-        for (; i < rampCount; ++i)
+        for (; i + 2 <= rampCount; i += 2)
         {
-            io.store (i, cascadeTick<N> (io.load (i), h1, h2, c));
+            tickAt<N> (io, i, h1, h2, c);
 #pragma GCC unroll 8
             for (std::size_t s = 0; s < N; ++s)
-            {
                 addIncrement (c[s], inc[s]);
+            tickAt<N> (io, i + 1, h2, h1, c);
+#pragma GCC unroll 8
+            for (std::size_t s = 0; s < N; ++s)
+                addIncrement (c[s], inc[s]);
+        }
+        if (i < rampCount)
+        {
+            tickAt<N> (io, i, h1, h2, c);
+#pragma GCC unroll 8
+            for (std::size_t s = 0; s < N; ++s)
+                addIncrement (c[s], inc[s]);
+#pragma GCC unroll 9
+            for (std::size_t s = 0; s <= N; ++s)
                 std::swap (h1[s], h2[s]);
+            ++i;
+        }
+        if constexpr (N % 2 == 0)
+        {
+            if (numSamples - i >= 4)
+            {
+                runSplit<N / 2> (h1, h2, c, io, i, numSamples);
+                i = numSamples;
             }
-            std::swap (h1[N], h2[N]);
         }
         for (; i + 2 <= numSamples; i += 2)
         {
-            io.store (i, cascadeTick<N> (io.load (i), h1, h2, c));
-            io.store (i + 1, cascadeTick<N> (io.load (i + 1), h2, h1, c));
+            tickAt<N> (io, i, h1, h2, c);
+            tickAt<N> (io, i + 1, h2, h1, c);
         }
         if (i < numSamples)
         {
-            io.store (i, cascadeTick<N> (io.load (i), h1, h2, c));
+            tickAt<N> (io, i, h1, h2, c);
 #pragma GCC unroll 9
             for (std::size_t s = 0; s <= N; ++s)
                 std::swap (h1[s], h2[s]);
