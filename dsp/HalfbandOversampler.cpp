@@ -21,6 +21,13 @@ constexpr double step1Table[10] = { 0.0313271132216883, 0.117950786937133, 0.241
 constexpr double step2Table[4] = { 0.0408381815427529, 0.165432098243999, 0.385314483340241,
                                    0.740415184702868 };
 
+// Lane by lane: GCC makes one widening conversion of this, but two half-width ones and
+// a stack round trip of __builtin_convertvector.
+inline __attribute__ ((always_inline)) void widen (Double4& d, const Float4& f) noexcept
+{
+    d = Double4 { f[0], f[1], f[2], f[3] };
+}
+
 inline Double2 load (const HalfbandOversampler::Pair& p) noexcept { return Double2 { p.a, p.b }; }
 inline void store (HalfbandOversampler::Pair& p, Double2 v) noexcept { p.a = v[0]; p.b = v[1]; }
 
@@ -207,10 +214,11 @@ QREL_VECTOR_CLONES void downsampleFour (HalfbandOversampler::Direction* const* d
         const Float4 t1 = __builtin_shufflevector (x[0], x[1], 2, 6, 3, 7);
         const Float4 t2 = __builtin_shufflevector (x[2], x[3], 0, 4, 1, 5);
         const Float4 t3 = __builtin_shufflevector (x[2], x[3], 2, 6, 3, 7);
-        Double4 x0 = __builtin_convertvector (__builtin_shufflevector (t0, t2, 0, 1, 4, 5), Double4);
-        Double4 x1 = __builtin_convertvector (__builtin_shufflevector (t0, t2, 2, 3, 6, 7), Double4);
-        Double4 x2 = __builtin_convertvector (__builtin_shufflevector (t1, t3, 0, 1, 4, 5), Double4);
-        Double4 x3 = __builtin_convertvector (__builtin_shufflevector (t1, t3, 2, 3, 6, 7), Double4);
+        Double4 x0, x1, x2, x3;
+        widen (x0, __builtin_shufflevector (t0, t2, 0, 1, 4, 5));
+        widen (x1, __builtin_shufflevector (t0, t2, 2, 3, 6, 7));
+        widen (x2, __builtin_shufflevector (t1, t3, 0, 1, 4, 5));
+        widen (x3, __builtin_shufflevector (t1, t3, 2, 3, 6, 7));
 
         // Branch A takes the later sample of each pair, branch B the earlier.
         a2.run (x1);
