@@ -22,23 +22,17 @@ void zero (const SplitComplexBuffer& b) noexcept
     zero (b.im.data, b.im.size);
 }
 
-// acc += h x, complex per bin, four bins per step.
+// acc += h x, complex per bin. The four arrays never overlap; saying so lets
+// the loop run eight bins per step.
 QREL_VECTOR_CLONES void multiplyAccumulate (const SplitComplexBuffer& acc, const SplitComplexBuffer& h, const SplitComplexBuffer& x, int n) noexcept
 {
     float* __restrict ar = acc.re.data;
     float* __restrict ai = acc.im.data;
-    const float* hr = h.re.data;
-    const float* hi = h.im.data;
-    const float* xr = x.re.data;
-    const float* xi = x.im.data;
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        for (int j = k; j < k + 4; ++j)
-        {
-            ar[j] += hr[j] * xr[j] - hi[j] * xi[j];
-            ai[j] += hr[j] * xi[j] + hi[j] * xr[j];
-        }
-    for (; k < n; ++k)
+    const float* __restrict hr = h.re.data;
+    const float* __restrict hi = h.im.data;
+    const float* __restrict xr = x.re.data;
+    const float* __restrict xi = x.im.data;
+    for (int k = 0; k < n; ++k)
     {
         ar[k] += hr[k] * xr[k] - hi[k] * xi[k];
         ai[k] += hr[k] * xi[k] + hi[k] * xr[k];
