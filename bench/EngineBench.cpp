@@ -90,7 +90,9 @@ Settings settingsFor (int which)
     }
 }
 
-// Renders the noise in blocks through process (buffer) and returns when done.
+// Renders the noise in whole blocks through process (buffer), as a host with
+// a fixed block size does: a shorter block would move the convolvers'
+// partitions off the block grid and double their work in every later block.
 // The first second runs untimed, so ramps, fades and impulse responses have
 // settled; the state then is steady.
 template <typename Process>
@@ -101,31 +103,33 @@ void renderTimed (benchmark::State& state, int block, Process&& process)
     juce::MidiBuffer midi;
 
     auto runRange = [&] (int from, int to) {
-        for (int pos = from; pos < to; pos += block)
+        int pos = from;
+        for (; pos + block <= to; pos += block)
         {
-            const int n = std::min (block, to - pos);
             float* ptrs[2] = { work[0].data() + pos, work[1].data() + pos };
-            juce::AudioBuffer<float> buffer (ptrs, 2, n);
+            juce::AudioBuffer<float> buffer (ptrs, 2, block);
             process (buffer, midi);
         }
+        return pos - from;
     };
 
     work = noise;
     runRange (0, int (rate));
 
-    double cpu = 0.0;
+    double cpu = 0.0, audio = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         work = noise;
         state.ResumeTiming();
         const double start = threadCpuSeconds();
-        runRange (0, totalSamples);
+        const int rendered = runRange (0, totalSamples);
         cpu += threadCpuSeconds() - start;
+        audio += double (rendered) / rate;
         benchmark::DoNotOptimize (work[0].data());
     }
     // Percent of one core: CPU seconds over audio seconds, times 100.
-    state.counters["cpu_pct"] = 100.0 * cpu / (double (seconds) * double (state.iterations()));
+    state.counters["cpu_pct"] = audio > 0.0 ? 100.0 * cpu / audio : 0.0;
 }
 
 std::unique_ptr<BrivaneAudioProcessor> makeProcessor (int block)
