@@ -127,6 +127,26 @@ inline __attribute__ ((always_inline)) void splitTick (Lanes io, int i, typename
     io.store (i - 1, out);
 }
 
+// Samples [i, to), the two tap sets trading places from one sample to the next so
+// that nothing is copied; after an odd count they swap back, leaving the newest
+// taps in h1 as they came.
+template <std::size_t S, typename T, typename Tick>
+inline __attribute__ ((always_inline)) void alternateTaps (int i, int to, T (&h1)[S], T (&h2)[S], Tick&& tick) noexcept
+{
+    for (; i + 2 <= to; i += 2)
+    {
+        tick (i, h1, h2);
+        tick (i + 1, h2, h1);
+    }
+    if (i < to)
+    {
+        tick (i, h1, h2);
+#pragma GCC unroll 9
+        for (std::size_t s = 0; s < S; ++s)
+            std::swap (h1[s], h2[s]);
+    }
+}
+
 // Two or more steady samples [from, to) through an even number of stages, 2G, with the
 // second half of the stages one sample behind the first, so both halves share one vector
 // of twice the width and half the instructions: the first half alone takes sample
@@ -176,19 +196,9 @@ inline __attribute__ ((always_inline)) void runSplit (typename Lanes::V (&t1)[2 
         Lanes::join (h2[s], u1[s], t2[G + s]);
     }
 
-    int i = from + 1;
-    for (; i + 2 <= to; i += 2)
-    {
-        splitTick<G> (io, i, h1, h2, k);
-        splitTick<G> (io, i + 1, h2, h1, k);
-    }
-    if (i < to)
-    {
-        splitTick<G> (io, i, h1, h2, k);
-#pragma GCC unroll 9
-        for (std::size_t s = 0; s <= G; ++s)
-            std::swap (h1[s], h2[s]);
-    }
+    alternateTaps (from + 1, to, h1, h2, [&] (int j, W (&newer)[G + 1], W (&older)[G + 1]) __attribute__ ((always_inline)) {
+        splitTick<G> (io, j, newer, older, k);
+    });
 
     // Sample to - 1 through the second half.
 #pragma GCC unroll 9
@@ -305,18 +315,9 @@ inline __attribute__ ((always_inline)) void runStages (BiquadStage* stages, Stag
                 i = numSamples;
             }
         }
-        for (; i + 2 <= numSamples; i += 2)
-        {
-            tickAt<N> (io, i, h1, h2, c);
-            tickAt<N> (io, i + 1, h2, h1, c);
-        }
-        if (i < numSamples)
-        {
-            tickAt<N> (io, i, h1, h2, c);
-#pragma GCC unroll 9
-            for (std::size_t s = 0; s <= N; ++s)
-                std::swap (h1[s], h2[s]);
-        }
+        alternateTaps (i, numSamples, h1, h2, [&] (int j, V (&newer)[N + 1], V (&older)[N + 1]) __attribute__ ((always_inline)) {
+            tickAt<N> (io, j, newer, older, c);
+        });
 
         x1[0] = h1[0];
         x2[0] = h2[0];
