@@ -453,7 +453,9 @@ void BandFilter::design() noexcept
         }
         case BandFilterType::HighPass:
         {
-            const double t = std::tan (pi * r);
+            // Held below Nyquist, where the prewarp runs through a pole of the tangent
+            // (a DC blocker at a rate of a few hertz).
+            const double t = std::tan (pi * std::min (r, 0.497));
             PoleZeroList analog;
             analog.pairs[0].pole0 = -1.0;
             analog.pairs[0].pole1 = absent;

@@ -411,7 +411,8 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
             filter.inverseSampleRate = 1.0f / float (r);
             filter.design();
         }
-        const int rampLength = int (float (r) * 0.05f + 0.5f);
+        // At least a sample: at a rate of a few hertz the step would be 1 / 0.
+        const int rampLength = std::max (1, int (float (r) * 0.05f + 0.5f));
         filter.cascade.rampLength = rampLength;
         filter.cascade.rampStep = 1.0 / double (float (rampLength));
         filter.cascade.reset (numChannels);
@@ -430,7 +431,8 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
         if (analyser.sampleRate != r || analyser.frameRate != 30.0)
         {
             analyser.setSampleRate (r, 30.0);
-            analyser.hop = int (r * 0.03333333333333333);
+            // Below 30 Hz a frame per sample: a hop of 0 would never advance.
+            analyser.hop = std::max (1, int (r * 0.03333333333333333));
         }
         analyser.decayDbPerSecond = 60.0f;
         // The message thread reads the width as it builds a curve; prepare

@@ -235,7 +235,9 @@ void HarmonicGenerator::prepare (double sampleRate4x, int blockSize4x)
     magnitude.reserve (blockSize4x);
     work.reserve (blockSize4x);
 
-    hilbert->setBand (20.0f / float (sampleRate4x), 0.125f);
+    // 20 Hz up; at rates below 40 Hz that edge would pass the upper one (and
+    // Nyquist), where the design has no solution: an octave below it instead.
+    hilbert->setBand (std::min (20.0f / float (sampleRate4x), 0.0625f), 0.125f);
     reset();
 }
 

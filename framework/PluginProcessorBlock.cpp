@@ -29,6 +29,10 @@ int PluginProcessor::getMaxLatencySamples (double)
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     auto& split = subBlockSplitter;
+    // A host that names no block size gets the cap; a size of zero would cut
+    // blocks into sub-blocks of nothing, and the audio thread would never return.
+    if (maximumBlockSize < 1)
+        maximumBlockSize = juce::jmax (1, split.maxSubBlockSize);
     if (maximumBlockSize > split.maxSubBlockSize)
     {
         split.subBlockSize = split.maxSubBlockSize;

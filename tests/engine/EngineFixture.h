@@ -18,10 +18,11 @@ using Channels = std::vector<std::vector<float>>;
 // One processor driven directly, as the host's audio thread would.
 struct Engine
 {
-    Engine (double rate, int block, int ins = 2, int outs = 2)
+    // made: a processor of a derived type to drive instead of a plain one.
+    Engine (double rate, int block, int ins = 2, int outs = 2, std::unique_ptr<BrivaneAudioProcessor> made = {})
         : sampleRate (rate), blockSize (block)
     {
-        processor = std::make_unique<BrivaneAudioProcessor>();
+        processor = made != nullptr ? std::move (made) : std::make_unique<BrivaneAudioProcessor>();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (ins == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
         layout.outputBuses.add (outs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());

@@ -139,25 +139,61 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
   }
 }
 
+namespace
+{
+// Counts what the engine itself puts out, before the block wrapper replaces
+// non-finite samples and clamps the rest.
+struct CheckedProcessor : BrivaneAudioProcessor
+{
+    using BrivaneAudioProcessor::process;
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        BrivaneAudioProcessor::process (buffer, midi);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int k = 0; k < buffer.getNumSamples(); ++k)
+            {
+                const float v = buffer.getSample (c, k);
+                if (! std::isfinite (v))
+                    ++nonFinite;
+                else
+                    peak = std::max (peak, double (std::abs (v)));
+            }
+        samplesSeen += buffer.getNumSamples();
+    }
+
+    int64_t nonFinite = 0;
+    int64_t samplesSeen = 0;
+    double peak = 0.0;
+};
+} // namespace
+
 TEST (BrivaneEngine, AnySampleRateAndBlockSizeRunsWithoutFault)
 {
+    // Rates below 1 Hz are taken as 1 Hz; a prepared size of 0 is a host's
+    // mistake that must not stall the audio thread.
     std::mt19937 rng (11);
-    for (double rate : { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    for (double rate : { 0.25, 1.0, 29.0, 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
-        for (int prepared : { 1, 64, 4096 })
+        for (int prepared : { 0, 1, 64, 4096 })
         {
-            Engine e (rate, prepared);
+            auto made = std::make_unique<CheckedProcessor>();
+            auto* checked = made.get();
+            Engine e (rate, prepared, 2, 2, std::move (made));
             e.set (bid::bandmode[1], 2);
             e.set (bid::bandmode[2], 1);
             e.set (bid::bandfreq[2], 5000.0);
             e.set (bid::phasemode, prepared == 64 ? 1 : 0);
-            const size_t total = size_t (rate * 0.15);
-            auto x = sine (total, rate, 440.0, 0.5);
+            const size_t total = std::max<size_t> (8192, size_t (rate * 0.15));
+            auto x = sine (total, std::max (rate, 1000.0), 440.0, 0.5);
             x[total / 2] = 1000.0f; // a huge sample
-            std::uniform_int_distribution<int> sizes (1, 4096);
+            std::uniform_int_distribution<int> sizes (0, 4096);
             const auto out = e.run ({ x, x }, [&] (int) { return sizes (rng); });
-            const auto s = measure (out);
-            EXPECT_TRUE (s.finite) << rate << " " << prepared;
+            EXPECT_TRUE (measure (out).finite) << rate << " " << prepared;
+            EXPECT_GT (checked->samplesSeen, 0) << rate << " " << prepared;
+            EXPECT_EQ (checked->nonFinite, 0) << rate << " " << prepared;
+            // 1000 in gives at most a few times that out (drive and harmonics), far from overflow.
+            EXPECT_LT (checked->peak, 1.0e5) << rate << " " << prepared;
         }
     }
 }
