@@ -119,7 +119,11 @@ BrivaneAudioProcessor::BrivaneAudioProcessor()
     initialiseState();
 }
 
-BrivaneAudioProcessor::~BrivaneAudioProcessor() = default;
+BrivaneAudioProcessor::~BrivaneAudioProcessor()
+{
+    // Before any member goes: the timer reads the analysers and trees.
+    beginDestruction();
+}
 
 juce::AudioProcessorParameter* BrivaneAudioProcessor::getBypassParameter() const
 {

@@ -57,15 +57,22 @@ PluginProcessor::PluginProcessor (const int& numHostParams)
     applyTimerRate();
 }
 
-PluginProcessor::~PluginProcessor()
+void PluginProcessor::beginDestruction()
 {
+    if (destructionLock != nullptr)
+        return;
+
     // The message thread may be a thread of its own (a host without an open
     // editor): hold it off while timer, posted pushes and trees go away.
-    const juce::MessageManagerLock lock;
-
+    destructionLock = std::make_unique<juce::MessageManagerLock>();
     stopTimer();
     asyncPush.cancelPendingUpdate();
     pluginData.removeListener (this);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    beginDestruction();
 
     if (hostParameterQueue != nullptr)
     {
@@ -96,6 +103,7 @@ PluginProcessor::~PluginProcessor()
 
     undoManager.reset();
     globalSettings.reset();
+    destructionLock.reset();
 }
 
 void PluginProcessor::createStateTrees()

@@ -120,6 +120,11 @@ public:
 
 protected:
     void createStateTrees();
+    // First step of a product's destructor: takes the message thread's lock
+    // (held until the base is gone), stops the timer and posted pushes and
+    // detaches the tree listener, so that no tick meets a member already
+    // destroyed. The base destructor does it too; a second call does nothing.
+    void beginDestruction();
     // Marks construction complete and starts the timer; initialiseState ends
     // with it.
     void constructionFinished();
@@ -145,6 +150,8 @@ private:
 
     AsyncPush asyncPush { *this };
     bool constructionComplete = false;
+    // Held from beginDestruction to the end of the base's destructor.
+    std::unique_ptr<juce::MessageManagerLock> destructionLock;
     // "editorsopen" as the listener last saw it, for readers on any thread.
     std::atomic<int> editorsOpen { 0 };
 

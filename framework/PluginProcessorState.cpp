@@ -52,7 +52,10 @@ bool PluginProcessor::applyStateChunk (const void* data, int sizeInBytes)
         return false;
 
     // Only what a save keeps is taken: a chunk must not carry editor commands,
-    // settings, display data or per-instance values into the live tree.
+    // settings, display data or per-instance values into the live tree, nor
+    // nodes the state never has (they would stay in every later save).
+    if (factoryDefaults.isValid())
+        loaded = keepKnownNodes (loaded, factoryDefaults);
     stripUnsavedState (loaded);
 
     const juce::MessageManagerLock lock;

@@ -6,6 +6,7 @@
 #include <string>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace qrel
 {
@@ -102,12 +103,14 @@ public:
 
     bool tree (int depth)
     {
-        if (depth > maxStateChunkDepth || ! name())
+        if (depth > maxStateChunkDepth || ++numNodes > maxStateChunkNodes || ! name())
             return false;
 
         int numProperties = 0;
-        if (! compressedInt (numProperties) || numProperties < 0)
+        if (! compressedInt (numProperties) || numProperties < 0
+            || numProperties > maxStateChunkProperties - totalProperties)
             return false;
+        totalProperties += numProperties;
 
         for (int i = 0; i < numProperties; ++i)
             if (! name() || ! value (depth))
@@ -209,6 +212,8 @@ private:
 
     const uint8_t* pos;
     const uint8_t* end;
+    int numNodes = 0;
+    int totalProperties = 0;
 };
 
 // A strict tokenizer for the XML a chunk may hold: elements, attributes, text,
@@ -375,7 +380,7 @@ private:
 
     bool element()
     {
-        if (++depth > maxStateChunkDepth)
+        if (++depth > maxStateChunkDepth || ++numNodes > maxStateChunkNodes)
             return false;
 
         ++pos; // '<'
@@ -398,7 +403,7 @@ private:
             }
 
             const char* const nameStart = pos;
-            if (! name (true))
+            if (++numAttributes > maxStateChunkProperties || ! name (true))
                 return false;
             const bool isBinary = pos - nameStart > 7 && std::memcmp (nameStart, "base64:", 7) == 0;
             skipSpace();
@@ -457,6 +462,8 @@ private:
     const char* pos;
     const char* end;
     int depth = 0;
+    int numNodes = 0;
+    int numAttributes = 0;
 };
 
 juce::ValueTree readXmlChunk (const char* text, size_t numBytes)
@@ -583,48 +590,111 @@ void findNodeByPath (const NodePath& path, juce::ValueTree& result, const juce::
     result = node;
 }
 
-void mergeStateInto (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager)
+namespace
 {
-    if (! target.isValid() || ! source.isValid())
-        return;
+// Index of each child among its same-type siblings, in one pass. Identifiers are
+// pooled, so the name's address stands for the type.
+std::vector<int> sameTypeIndices (const juce::ValueTree& parent)
+{
+    std::unordered_map<const void*, int> seen;
+    std::vector<int> indices ((size_t) parent.getNumChildren());
+    for (int i = 0; i < parent.getNumChildren(); ++i)
+        indices[(size_t) i] = seen[parent.getChild (i).getType().getCharPointer().getAddress()]++;
+    return indices;
+}
 
-    std::vector<juce::ValueTree> pending { source };
-    NodePath path;
-    juce::ValueTree cursor, found;
-
-    while (! pending.empty())
+// Children of parent by (type, index among same-type siblings).
+struct ChildIndex
+{
+    explicit ChildIndex (const juce::ValueTree& parent)
     {
-        const auto node = pending.back();
-        pending.pop_back();
-        for (int i = node.getNumChildren(); --i >= 0;)
-            pending.push_back (node.getChild (i));
-
-        buildNodePath (path, cursor, node, source);
-        findNodeByPath (path, found, target);
-
-        if (found.isValid())
+        for (int i = 0; i < parent.getNumChildren(); ++i)
         {
-            for (int i = 0; i < node.getNumProperties(); ++i)
-            {
-                const auto name = node.getPropertyName (i);
-                found.setProperty (name, node[name], undoManager);
-            }
-            continue;
-        }
-
-        path.pop_back();
-        findNodeByPath (path, found, target);
-        if (found.isValid())
-        {
-            juce::ValueTree created (node.getType());
-            for (int i = 0; i < node.getNumProperties(); ++i)
-            {
-                const auto name = node.getPropertyName (i);
-                created.setProperty (name, node[name], nullptr);
-            }
-            found.appendChild (created, undoManager);
+            auto child = parent.getChild (i);
+            byType[child.getType().getCharPointer().getAddress()].push_back (child);
         }
     }
+
+    juce::ValueTree find (const juce::Identifier& type, int index) const
+    {
+        const auto it = byType.find (type.getCharPointer().getAddress());
+        if (it == byType.end() || index >= (int) it->second.size())
+            return {};
+        return it->second[(size_t) index];
+    }
+
+    std::unordered_map<const void*, std::vector<juce::ValueTree>> byType;
+};
+
+void copyProperties (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        target.setProperty (name, source[name], undoManager);
+    }
+}
+
+void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager, int depth)
+{
+    if (depth > maxStateChunkDepth)
+        return;
+
+    const ChildIndex existing (target);
+    const auto indices = sameTypeIndices (source);
+    for (int i = 0; i < source.getNumChildren(); ++i)
+    {
+        const auto child = source.getChild (i);
+        auto found = existing.find (child.getType(), indices[(size_t) i]);
+        if (found.isValid())
+        {
+            copyProperties (found, child, undoManager);
+        }
+        else
+        {
+            // Appended in source order, so a new node takes the index it had in source.
+            found = juce::ValueTree (child.getType());
+            copyProperties (found, child, nullptr);
+            target.appendChild (found, undoManager);
+        }
+        mergeChildren (found, child, undoManager, depth + 1);
+    }
+}
+
+juce::ValueTree keepKnownChildren (const juce::ValueTree& state, const juce::ValueTree& shape, int depth)
+{
+    juce::ValueTree kept (state.getType());
+    copyProperties (kept, state, nullptr);
+    if (depth > maxStateChunkDepth)
+        return kept;
+
+    const ChildIndex known (shape);
+    const auto indices = sameTypeIndices (state);
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        const auto child = state.getChild (i);
+        const auto counterpart = known.find (child.getType(), indices[(size_t) i]);
+        if (counterpart.isValid())
+            kept.appendChild (keepKnownChildren (child, counterpart, depth + 1), nullptr);
+    }
+    return kept;
+}
+} // namespace
+
+void mergeStateInto (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager)
+{
+    if (! target.isValid() || ! source.isValid() || target.getType() != source.getType())
+        return;
+
+    copyProperties (target, source, undoManager);
+    mergeChildren (target, source, undoManager, 1);
+}
+
+juce::ValueTree keepKnownNodes (const juce::ValueTree& state, const juce::ValueTree& shape)
+{
+    if (! state.isValid() || ! shape.isValid() || state.getType() != shape.getType())
+        return {};
+    return keepKnownChildren (state, shape, 1);
 }
 
 void removeChildrenOfTypeRecursive (juce::ValueTree tree, juce::Identifier type, juce::UndoManager* undoManager)

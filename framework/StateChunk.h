@@ -22,6 +22,12 @@ constexpr size_t maxStateChunkBytes = size_t (16) << 20;
 // Deepest node nesting a chunk may hold (the product's trees are two levels deep).
 constexpr int maxStateChunkDepth = 64;
 
+// Most nodes and most properties (all nodes together) a chunk may hold. A state
+// holds a handful of nodes and a few hundred properties; the caps keep a hostile
+// chunk from holding the message thread for long.
+constexpr int maxStateChunkNodes = 1024;
+constexpr int maxStateChunkProperties = 16384;
+
 // Position of a node below the root: (type, index among same-type siblings) per level,
 // the root first with index 0.
 using NodePath = std::vector<std::pair<juce::String, int>>;
@@ -30,7 +36,13 @@ using NodePath = std::vector<std::pair<juce::String, int>>;
 bool checkStateMagic (const juce::ValueTree& state);
 
 // Adds and overwrites properties and children of source in target, never removes.
+// Nodes are matched by type and index among same-type siblings; linear in size.
 void mergeStateInto (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager);
+
+// A copy of state (same root type) holding only the nodes that shape has at the
+// same place, matched as the merge matches them, each with all its properties.
+// What a state never had does not enter the live tree through a chunk.
+juce::ValueTree keepKnownNodes (const juce::ValueTree& state, const juce::ValueTree& shape);
 
 // Fills path with the position of node relative to root; cursor ends at the top node.
 void buildNodePath (NodePath& path, juce::ValueTree& cursor, const juce::ValueTree& node, const juce::ValueTree& root);
@@ -57,7 +69,8 @@ int parseVersionNumber (const juce::String& text);
 void stripUnsavedState (juce::ValueTree& state);
 
 // Reads a chunk: XML text when it starts with "<?xml", else JUCE's binary value-tree
-// form. Anything truncated, malformed, too large or too deep gives an invalid tree.
+// form. Anything truncated, malformed, too large, too deep or holding more nodes or
+// properties than the caps gives an invalid tree.
 juce::ValueTree readStateChunk (const void* data, size_t numBytes);
 
 // Writes the tree as the chunk: XML text or JUCE's binary value-tree form.

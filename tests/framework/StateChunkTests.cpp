@@ -170,6 +170,60 @@ TEST (StateChunk, DeepNestingAndOversizedChunksAreRefused)
     EXPECT_TRUE (readBytes (huge).isValid());
 }
 
+TEST (StateChunk, NodeAndPropertyCapsHoldInBothForms)
+{
+    // A root with empty children (the root counts as a node), or a root with
+    // many properties: at the cap it is read, one more is refused.
+    const auto wide = [] (int children, int properties) {
+        juce::ValueTree root ("plugindata");
+        for (int i = 0; i < properties; ++i)
+            root.setProperty ("p" + juce::String (i), i, nullptr);
+        for (int i = 0; i < children; ++i)
+            root.appendChild (juce::ValueTree ("n"), nullptr);
+        return root;
+    };
+
+    struct Case { int children, properties; bool accepted; };
+    for (const auto& c : { Case { qrel::maxStateChunkNodes - 1, 0, true }, Case { qrel::maxStateChunkNodes, 0, false },
+                           Case { 0, qrel::maxStateChunkProperties, true }, Case { 0, qrel::maxStateChunkProperties + 1, false } })
+        for (bool asXml : { true, false })
+            EXPECT_EQ (readBytes (chunkOf (wide (c.children, c.properties), asXml)).isValid(), c.accepted)
+                << c.children << " nodes, " << c.properties << " properties, xml " << asXml;
+}
+
+TEST (StateChunk, OnlyNodesTheShapeHasAreKept)
+{
+    juce::ValueTree shape ("plugindata");
+    shape.appendChild (juce::ValueTree ("params"), nullptr);
+    shape.appendChild (juce::ValueTree ("X"), nullptr);
+    shape.appendChild (juce::ValueTree ("X"), nullptr);
+
+    juce::ValueTree state ("plugindata");
+    state.setProperty ("magic", "Brivane", nullptr);
+    state.appendChild (juce::ValueTree ("X").setProperty ("n", 10, nullptr), nullptr);
+    juce::ValueTree junk ("junk");
+    junk.appendChild (juce::ValueTree ("params"), nullptr);
+    state.appendChild (junk, nullptr);
+    juce::ValueTree params ("params");
+    params.setProperty ("a", 2, nullptr).setProperty ("unknown", "kept", nullptr);
+    params.appendChild (juce::ValueTree ("inside"), nullptr);
+    state.appendChild (params, nullptr);
+    state.appendChild (juce::ValueTree ("X").setProperty ("n", 11, nullptr), nullptr);
+    state.appendChild (juce::ValueTree ("X").setProperty ("n", 12, nullptr), nullptr);
+
+    const auto kept = qrel::keepKnownNodes (state, shape);
+    ASSERT_EQ (kept.getNumChildren(), 3);
+    EXPECT_EQ (kept["magic"].toString(), "Brivane");
+    EXPECT_EQ (int (kept.getChild (0)["n"]), 10);
+    EXPECT_EQ (kept.getChild (1).getType().toString(), "params");
+    EXPECT_EQ (int (kept.getChild (1)["a"]), 2);
+    EXPECT_EQ (kept.getChild (1)["unknown"].toString(), "kept"); // properties all stay
+    EXPECT_EQ (kept.getChild (1).getNumChildren(), 0);
+    EXPECT_EQ (int (kept.getChild (2)["n"]), 11);
+
+    EXPECT_FALSE (qrel::keepKnownNodes (state, juce::ValueTree ("other")).isValid());
+}
+
 // Whatever one form accepts must save and read back in the other: a tree at the
 // deepest allowed level passes both, one level more fails both.
 TEST (StateChunk, NestingLimitIsTheSameInBothForms)

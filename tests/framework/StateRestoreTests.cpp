@@ -161,6 +161,32 @@ TEST (StateRestore, ChunkCarriesOnlyWhatASaveKeeps)
     EXPECT_TRUE ((bool) p.globalParams[qrel::id::initpresetcreated]);
 }
 
+TEST (StateRestore, AWideChunkSetsItsValuesButLeavesNoNodesBehind)
+{
+    // As many nodes as the cap allows (root, "params", 340 inside it and 341
+    // pairs beside it), all but the two the state has unknown or repeated.
+    StateProcessor p;
+    const auto childCounts = [] (const juce::ValueTree& t) {
+        return std::make_pair (t.getNumChildren(), t.getChildWithName (qrel::id::params).getNumChildren());
+    };
+    const auto before = childCounts (p.pluginData);
+
+    juce::String body ("<params gain=\"5\">");
+    for (int i = 0; i < qrel::maxStateChunkNodes / 3 - 1; ++i)
+        body << "<n/>";
+    body << "</params>";
+    for (int i = 0; i < qrel::maxStateChunkNodes / 3; ++i)
+        body << "<n/><params/>";
+    p.restore (textBlock (chunkWith ("magic=\"Brivane\" version=\"0.9.0\"", body)));
+
+    EXPECT_FLOAT_EQ (p.gainValue(), 5.0f);
+    EXPECT_EQ (childCounts (p.pluginData), before);
+    StateProcessor fresh;
+    fresh.restore (p.save());
+    EXPECT_FLOAT_EQ (fresh.gainValue(), 5.0f);
+    EXPECT_EQ (childCounts (fresh.pluginData), before);
+}
+
 TEST (StateRestore, FirstInstanceWritesInitAndLaterOnesLoadIt)
 {
     const auto init = presets().getChildFile ("Init.brvnpreset");
