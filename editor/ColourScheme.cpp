@@ -2,6 +2,7 @@
 
 #include "editor/ColourIds.h"
 #include "editor/Okhsl.h"
+#include "framework/RegularFile.h"
 
 #include <algorithm>
 #include <limits>
@@ -155,14 +156,11 @@ bool ColourScheme::loadFromFile (const juce::String& schemeName)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    // Read as bounded text and parse from the string: a document read from a
-    // string has no source to resolve external entities against.
-    juce::FileInputStream in (file);
-    if (in.failedToOpen() || in.getTotalLength() > maxSchemeFileSize)
-        return false;
+    // Read as bounded text (a regular file only: a FIFO would hold the thread)
+    // and parse from the string: a document read from a string has no source to
+    // resolve external entities against.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, maxSchemeFileSize + 1);
-    if ((juce::int64) bytes.getSize() > maxSchemeFileSize)
+    if (! qrel::readRegularFile (file, (size_t) maxSchemeFileSize, bytes))
         return false;
 
     juce::XmlDocument document (bytes.toString());

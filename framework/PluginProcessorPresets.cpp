@@ -1,6 +1,7 @@
 #include "framework/DataFolder.h"
 #include "framework/PluginProcessor.h"
 #include "framework/PresetFiles.h"
+#include "framework/RegularFile.h"
 #include "framework/StateChunk.h"
 
 namespace qrel
@@ -22,10 +23,10 @@ void PluginProcessor::loadPresetFile (const juce::File& file)
         return;
     presetLoading = true;
 
-    // A preset is never larger than a chunk may be; a bigger file is not read at all.
+    // A preset is never larger than a chunk may be; a bigger file, or one that
+    // is no regular file (a device, a FIFO), is not read at all.
     juce::MemoryBlock data;
-    if (file.existsAsFile() && file.getSize() <= (juce::int64) maxStateChunkBytes && file.loadFileAsData (data)
-        && applyStateChunk (data.getData(), (int) data.getSize()))
+    if (readRegularFile (file, maxStateChunkBytes, data) && applyStateChunk (data.getData(), (int) data.getSize()))
     {
         // Only a preset that was applied names the program.
         params.setProperty (id::progname, presetNameForFile (file, getPresetsFolder()), undoManager.get());

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using brivane::test::TestProcessor;
 
 namespace
@@ -284,6 +287,48 @@ TEST (StateRestore, RefusedPresetsChangeNothingNotEvenTheProgramName)
     p.command (qrel::id::loadprogram, presets().getChildFile ("Missing.brvnpreset"));
     p.command (qrel::id::loadprogram, juce::File());
     EXPECT_TRUE (p.pluginData.isEquivalentTo (before));
+}
+
+TEST (StateRestore, OnlyRegularPresetFilesAreReadAndNoneBeyondTheCap)
+{
+    StateProcessor p;
+    const auto good = presets().getChildFile ("Good.brvnpreset");
+    p.params.setProperty (TestProcessor::gain, 6.0, nullptr);
+    p.command (qrel::id::exportprogram, good);
+    ASSERT_TRUE (good.existsAsFile());
+
+    // A link is followed to what it names.
+    const auto linked = presets().getChildFile ("Linked.brvnpreset");
+    ASSERT_TRUE (good.createSymbolicLink (linked, true));
+    p.params.setProperty (TestProcessor::gain, -1.0, nullptr);
+    p.command (qrel::id::loadprogram, linked);
+    EXPECT_FLOAT_EQ (p.gainValue(), 6.0f);
+
+    // A device (endless), a FIFO (no writer: a read would wait forever), a
+    // folder, and a valid preset grown (sparse, zeros) one byte past the cap.
+    const auto zero = presets().getChildFile ("Zero.brvnpreset");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto fifo = presets().getChildFile ("Fifo.brvnpreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto folder = presets().getChildFile ("Folder.brvnpreset");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto big = presets().getChildFile ("Big.brvnpreset");
+    ASSERT_TRUE (good.copyFileTo (big));
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) qrel::maxStateChunkBytes + 1), 0);
+
+    p.params.setProperty (TestProcessor::gain, -1.0, nullptr);
+    p.params.setProperty (qrel::id::progname, "Mine", nullptr);
+    const auto before = p.pluginData.createCopy();
+    for (const auto& file : { zero, fifo, folder, big })
+    {
+        p.command (qrel::id::loadprogram, file);
+        EXPECT_TRUE (p.pluginData.isEquivalentTo (before)) << file.getFileName();
+    }
+
+    // At the cap it is still read.
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) qrel::maxStateChunkBytes), 0);
+    p.command (qrel::id::loadprogram, big);
+    EXPECT_FLOAT_EQ (p.gainValue(), 6.0f);
 }
 
 TEST (StateRestore, ExportToTheInitFileRefreshesTheSnapshot)
