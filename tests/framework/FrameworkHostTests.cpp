@@ -28,6 +28,7 @@ TEST (FrameworkHost, ReportsThirtyTwoSlotsInOrder)
 
 TEST (FrameworkHost, FirstInstanceLeavesTheSettingsFileWithItsDefaults)
 {
+    const brivane::test::ScopedFreshHome home; // this test makes the first instance
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile ("Quenrill/Brivane/Brivane.settings");
     ASSERT_FALSE (file.exists());

@@ -28,6 +28,7 @@ juce::String storedValue (const juce::String& key)
 
 TEST (GlobalSettings, FirstInstanceWritesDefaultsThatOutliveIt)
 {
+    const brivane::test::ScopedFreshHome home; // this test makes the first instance
     ASSERT_FALSE (settingsFile().exists());
     {
         TestProcessor p;
@@ -72,6 +73,7 @@ TEST (GlobalSettings, ChangesReachTheOtherInstanceAndTheFile)
 
 TEST (GlobalSettings, EqualTextIsNotWrittenAgain)
 {
+    const brivane::test::ScopedFreshHome home; // this test makes the first instance
     TestProcessor a;
     auto* file = qrel::GlobalSettings::getSharedFile();
     ASSERT_NE (file, nullptr);

@@ -1,4 +1,5 @@
 #include "TestProcessor.h"
+#include "../host/TestHost.h"
 
 #include "engine/BrivaneAudioProcessor.h"
 #include "framework/DataFolder.h"
@@ -10,6 +11,7 @@ namespace id = qrel::id;
 
 TEST (PluginProcessor, ConstructionBuildsTreeSkeletonAndReserveSlots)
 {
+    const brivane::test::ScopedFreshHome home; // no Init preset of another test
     TestProcessor p (32);
 
     ASSERT_EQ (p.pluginData.getNumChildren(), 3);

@@ -1,4 +1,5 @@
 #include "TestProcessor.h"
+#include "../host/TestHost.h"
 #include "framework/DataFolder.h"
 #include "framework/ParameterRangeKinds.h"
 #include "framework/PresetFiles.h"
@@ -192,6 +193,7 @@ TEST (StateRestore, AWideChunkSetsItsValuesButLeavesNoNodesBehind)
 
 TEST (StateRestore, FirstInstanceWritesInitAndLaterOnesLoadIt)
 {
+    const brivane::test::ScopedFreshHome home; // this test makes the first instance
     const auto init = presets().getChildFile ("Init.brvnpreset");
     {
         StateProcessor first;
@@ -220,6 +222,7 @@ TEST (StateRestore, FirstInstanceWritesInitAndLaterOnesLoadIt)
 
 TEST (StateRestore, NoDataFolderMeansNothingIsWritten)
 {
+    const brivane::test::ScopedFreshHome home; // this test makes the first instance
     // A file where the maker's folder should be: no folder can be made.
     const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
     ASSERT_TRUE (appData.createDirectory().wasOk());
@@ -291,6 +294,7 @@ TEST (StateRestore, RefusedPresetsChangeNothingNotEvenTheProgramName)
 
 TEST (StateRestore, OnlyRegularPresetFilesAreReadAndNoneBeyondTheCap)
 {
+    const brivane::test::ScopedFreshHome home; // an empty presets folder
     StateProcessor p;
     const auto good = presets().getChildFile ("Good.brvnpreset");
     p.params.setProperty (TestProcessor::gain, 6.0, nullptr);

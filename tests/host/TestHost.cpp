@@ -83,4 +83,26 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+namespace
+{
+juce::File makeFreshHome()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("brivane-home-", "", false);
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
+ScopedFreshHome::ScopedFreshHome()
+    : folder (makeFreshHome()), previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+{
+    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedFreshHome::~ScopedFreshHome()
+{
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
+    folder.deleteRecursively();
+}
 } // namespace brivane::test

@@ -26,6 +26,20 @@ juce::ValueTree readHostedState (juce::AudioPluginInstance& plugin);
 bool restoreHostedState (juce::AudioPluginInstance& plugin,
                          const std::vector<std::pair<juce::Identifier, juce::var>>& values);
 
+// A HOME of its own for one test, restored and deleted afterwards: what the
+// test finds in the settings, data and presets folders is what it made itself,
+// whichever tests ran before it in the same process.
+class ScopedFreshHome
+{
+public:
+    ScopedFreshHome();
+    ~ScopedFreshHome();
+    const juce::File folder;
+
+private:
+    const juce::String previousHome;
+};
+
 // Runs the message loop for a while so timers and async host notifications fire.
 void pumpMessages (int milliseconds);
 } // namespace brivane::test
