@@ -4,6 +4,7 @@
 #include "framework/Identifiers.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace qrel
 {
@@ -88,7 +89,13 @@ void GlobalSettings::valueTreePropertyChanged (juce::ValueTree& changed, const j
     if (changed != tree || sharedSettingsFile == nullptr)
         return;
 
-    const auto text = tree.getProperty (property).toString();
+    // A number that is not finite has no text form (JUCE's conversion of it is
+    // undefined) and is no setting: it stays out of the file.
+    const auto& value = tree.getProperty (property);
+    if ((value.isDouble() || value.isInt() || value.isInt64()) && ! std::isfinite ((double) value))
+        return;
+
+    const auto text = value.toString();
     const auto key = property.toString();
     if (text != sharedSettingsFile->getValue (key))
         sharedSettingsFile->setValue (key, text);
