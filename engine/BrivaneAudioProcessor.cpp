@@ -705,18 +705,19 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
     // harmonics added one by one (before spread and DC blocker).
     // Their frames are only worked out while an editor can show them.
     const bool analyse = isEditorOpen();
+    const double blockTime = audioTime.load (std::memory_order_relaxed);
     float* mix = bandBuffer.getChannel (0);
     float* mixChannel[1] = { mix };
     const ChannelBlockView mono (mixChannel, 1, n);
     monoInto (host, mix, n);
-    analysers[curveDryInput].pushSamples (mono, audioTime, analyse);
+    analysers[curveDryInput].pushSamples (mono, blockTime, analyse);
     dryLevel.process (host);
     monoInto (host, mix, n);
-    analysers[curveDry].pushSamples (mono, audioTime, analyse);
+    analysers[curveDry].pushSamples (mono, blockTime, analyse);
     for (int j = 0; j < 4; ++j)
     {
         addMonoInto (sums[j], mix, n);
-        analysers[curveH2 + j].pushSamples (mono, audioTime, analyse);
+        analysers[curveH2 + j].pushSamples (mono, blockTime, analyse);
     }
 
     sums[0].add (sums[3]);
@@ -730,7 +731,7 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
     dcBlocker.cascade.process (sums[0].channels, n, std::min (dcBlocker.channelCount, t));
     host.add (sums[0]);
 
-    audioTime += double (n) / preparedSampleRate;
+    audioTime.store (audioTime.load (std::memory_order_relaxed) + double (n) / preparedSampleRate, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -762,7 +763,7 @@ void BrivaneAudioProcessor::timerTick()
 {
     qrel::PluginProcessor::timerTick();
 
-    params.setProperty (qrel::id::timestamp, audioTime, nullptr);
+    params.setProperty (qrel::id::timestamp, audioTime.load (std::memory_order_relaxed), nullptr);
 
     if (! isEditorOpen() || bypassFader.fadeRemaining > 0.0 || bypassFader.wetGain == 0.0)
         return;

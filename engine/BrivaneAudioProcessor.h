@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "dsp/AlignedBuffer.h"
 #include "dsp/BandFilter.h"
 #include "dsp/ChannelBlockView.h"
@@ -88,7 +90,7 @@ public:
     //==========================================================================
     int32_t preparedBlockSize = 512;
     double preparedSampleRate = 44101.0;
-    double audioTime = 0.0;
+    std::atomic<double> audioTime { 0.0 }; // written by the audio thread, read by the timer
     qrel::DataTree paramsTree;
     qrel::DataTree displayTree;
     MultiChannelBuffer trackInputBuffer;
