@@ -1,28 +1,59 @@
 #!/usr/bin/env bash
 # Builds what changed and runs every test (under a virtual X server, for the
-# editor's tests).
+# editor's tests), then the sanitizer and fuzzing stages:
+#   BRIVANE_FUZZ_SECONDS  seconds per fuzzer (60 by default; 0 skips fuzzing)
+#   BRIVANE_SANITIZERS=0  skips the AddressSanitizer/UBSan and ThreadSanitizer builds
+# Arguments go to the main ctest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="$(nproc)"
 
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "$jobs"
+xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
 
-# First the state-chunk reader under libFuzzer and AddressSanitizer, for a bounded time
-# (BRIVANE_FUZZ_SECONDS, 60 by default; 0 skips it). Its own small clang build.
+# The readers of state chunks and preset files under libFuzzer and AddressSanitizer,
+# for a bounded time each; inputs up to 200 KB, so wide trees are reached.
 fuzz_seconds="${BRIVANE_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
     cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-    cmake --build build-fuzz --parallel "$(nproc)"
-    corpus="$(mktemp -d)"
-    if ! build-fuzz/state_chunk_fuzz -max_total_time="$fuzz_seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix=build-fuzz/ -dict=tests/fuzz/state.dict "$corpus" tests/fuzz/seeds \
-            >build-fuzz/fuzz.log 2>&1; then
-        tail -n 60 build-fuzz/fuzz.log
+    cmake --build build-fuzz --parallel "$jobs"
+    for fuzzer in state_chunk_fuzz preset_file_fuzz; do
+        corpus="$(mktemp -d)"
+        if ! "build-fuzz/$fuzzer" -max_total_time="$fuzz_seconds" -max_len=200000 -seed=1 -timeout=10 \
+                -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ -dict=tests/fuzz/state.dict "$corpus" tests/fuzz/seeds \
+                >"build-fuzz/$fuzzer.log" 2>&1; then
+            tail -n 60 "build-fuzz/$fuzzer.log"
+            rm -rf "$corpus"
+            echo "$fuzzer found a fault (input saved in build-fuzz/)" >&2
+            exit 1
+        fi
+        echo "$fuzzer: $(tail -n 1 "build-fuzz/$fuzzer.log")"
         rm -rf "$corpus"
-        echo "state-chunk fuzzing found a fault (input saved in build-fuzz/)" >&2
-        exit 1
-    fi
-    tail -n 1 build-fuzz/fuzz.log
-    rm -rf "$corpus"
+    done
 fi
 
-xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
+if [ "${BRIVANE_SANITIZERS:-1}" != 0 ]; then
+    # Framework, DSP and engine tests (not the editor's) built with clang under
+    # AddressSanitizer and UndefinedBehaviorSanitizer, in one tree. Leak checks
+    # are off: the X and font libraries keep their caches until exit.
+    sanitizer_tree() {
+        cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+            -DBRIVANE_SANITIZE="$2" -DBRIVANE_BENCH=OFF -DBRIVANE_EDITOR_TESTS=OFF >/dev/null
+    }
+    sanitizer_tree build-asan address,undefined
+    cmake --build build-asan --parallel "$jobs"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900
+
+    # The threading tests under ThreadSanitizer: instances created, run and
+    # deleted on a host thread while the message thread dispatches, and the
+    # host-parameter hand-over between threads.
+    sanitizer_tree build-tsan thread
+    thread_tests="engine_thread_tests framework_processor_tests"
+    # shellcheck disable=SC2086
+    cmake --build build-tsan --parallel "$jobs" --target $thread_tests
+    for t in $thread_tests; do
+        TSAN_OPTIONS=halt_on_error=1 xvfb-run -a "$(find build-tsan/tests -type f -name "$t" | head -n 1)"
+    done
+fi

@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! loaded.isValid())
         return 0;
 
+    loaded = qrel::keepKnownNodes (loaded, makeDefaults());
+    if (! loaded.isValid())
+        return 0;
     qrel::stripUnsavedState (loaded);
     if (auto params = loaded.getChildWithName ("params"); params.isValid())
         for (auto* id : { "wrappertype", "samplerate", "numinch", "numoutch", "editorsopen", "timestamp" })
