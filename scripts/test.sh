@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 cmake --build build --parallel "$jobs"
+# The ctest run includes pluginval over the built bundle (skipped where the
+# tool is not beside the clone).
 xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
 
 # The readers of state chunks and preset files under libFuzzer and AddressSanitizer,
