@@ -219,6 +219,10 @@ void PluginProcessor::applyTimerRate()
 
 void PluginProcessor::constructionFinished()
 {
+    // The name the Init preset gave is there before any host connects: no host
+    // needs telling, and a tick doing so would meet the host still wiring up
+    // its listeners on its own thread.
+    programChanged = false;
     constructionComplete = true;
     applyTimerRate();
 }

@@ -49,10 +49,11 @@ if [ "${BRIVANE_SANITIZERS:-1}" != 0 ]; then
         xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900
 
     # The threading tests under ThreadSanitizer: instances created, run and
-    # deleted on a host thread while the message thread dispatches, and the
-    # host-parameter hand-over between threads.
+    # deleted on a host thread while the message thread dispatches, the
+    # host-parameter hand-over between threads, and state saved and restored
+    # by a host while the bundle's own message thread runs the timer.
     sanitizer_tree build-tsan thread
-    thread_tests="engine_thread_tests framework_processor_tests"
+    thread_tests="engine_thread_tests framework_processor_tests framework_state_tests"
     # shellcheck disable=SC2086
     cmake --build build-tsan --parallel "$jobs" --target $thread_tests
     for t in $thread_tests; do
