@@ -22,16 +22,18 @@ juce::ValueTree makeDefaults()
     return root;
 }
 
+// Made once and never destroyed, so the clean-up at exit can still use it.
 const juce::File& presetFile()
 {
-    static const juce::File file = [] {
+    static const juce::File* const file = [] {
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("brivane-preset-fuzz-" + juce::String (getpid()));
         folder.createDirectory();
+        auto* made = new juce::File (folder.getChildFile ("Fuzz.brvnpreset"));
         std::atexit ([] { presetFile().getParentDirectory().deleteRecursively(); });
-        return folder.getChildFile ("Fuzz.brvnpreset");
+        return made;
     }();
-    return file;
+    return *file;
 }
 } // namespace
 
