@@ -4,7 +4,7 @@
 #include "editor/LookNFeel.h"
 #include "editor/SchemeColour.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 
@@ -57,7 +57,7 @@ void GraphDisplay::paintCached (juce::Graphics& g)
 
     // Pixel alignment is judged in the coordinates of the window the host
     // scales; the top-level component stands in when there is none.
-    const juce::Component* reference = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    const juce::Component* reference = findParentComponentOfClass<PluginEditor>();
     if (reference == nullptr)
         reference = getTopLevelComponent();
     const auto r = reference == this ? getLocalBounds() : reference->getLocalArea (this, getLocalBounds());
