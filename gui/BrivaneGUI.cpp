@@ -7,6 +7,8 @@
 #include "gui/HelpTexts.h"
 #include "gui/ProductColours.h"
 
+#include <algorithm>
+
 BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owner)
 {
     applyProductDefaultColours (*colourScheme);
@@ -23,6 +25,9 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     titleButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x004444FF));
     titleButton->setTooltip (helpSettings);
     addAndMakeVisible (*titleButton);
+
+    spectrumDisplay = std::make_unique<qrel::SpectrumDisplay> (this);
+    addAndMakeVisible (*spectrumDisplay);
 
     setSize (baseWidth, baseHeight);
     setOpaque (true);
@@ -57,4 +62,9 @@ void BrivaneGUI::resized()
     // Top row: title, then (centred) the preset bar with undo and redo, and
     // the bypass switch at the right edge.
     titleButton->setBounds (0, 1, 140, 26);
+
+    // The display fills the upper half below the top row.
+    const int w = getWidth(), h = getHeight();
+    const int c = h / 2, t = std::min (c, 26);
+    spectrumDisplay->setBounds (0, t, w, c - t);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "framework/DataTree.h"
+#include "gui/SpectrumDisplay.h"
 
 #include <array>
 #include <memory>
@@ -26,6 +27,7 @@ public:
     qrel::DataTree paramsData;
     juce::ValueTree globalParams;
     std::unique_ptr<juce::TextButton> titleButton;
+    std::unique_ptr<qrel::SpectrumDisplay> spectrumDisplay;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivaneGUI)
