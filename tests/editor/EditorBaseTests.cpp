@@ -211,6 +211,14 @@ TEST_F (EditorBase, SchemeColoursReachTheSharedLookAndFeel)
     EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedTextColourId), editor.getColour (cid::popuptext, {}));
 }
 
+TEST_F (EditorBase, PresetMenuNeedsAPresetManager)
+{
+    ProbeEditor editor (processor.get());
+    editor.openPresetMenu (&editor);
+    params().setProperty (qrel::id::progname, "Bass\\Warm", nullptr);
+    EXPECT_EQ (editor.presetManager, nullptr);
+}
+
 struct MixinComponent : juce::Component, qrel::PluginComponent
 {
 };
