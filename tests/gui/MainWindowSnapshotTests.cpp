@@ -100,7 +100,11 @@ TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
           [this] { params().setProperty (qrel::id::bypass, false, nullptr); }, { 477, 4, 20, 20 } },
         { "overlay-open", [this] { gui->showGlobalSettings(); }, [this] { gui->closeOverlay(); gui->removeChildComponent (gui->aboutScreen.get()); },
           { 150, 150, 200, 100 } },
-        { "size-menu-open", [this] { click (*gui->sizeButton); pump (100); },
+        { "size-menu-open", [this] {
+              const int children = gui->getNumChildComponents();
+              click (*gui->sizeButton);
+              EXPECT_TRUE (pumpUntil ([&] { return gui->getNumChildComponents() > children; })) << "the menu opens";
+              pump (50); },
           [] { juce::PopupMenu::dismissAllActiveMenus(); pump (100); }, { 380, 300, 100, 70 } },
     };
 

@@ -37,6 +37,15 @@ struct WithMainWindow : WithProcessor
 
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+    // Runs the message loop until the condition holds, for at most two seconds.
+    template <typename Condition>
+    static bool pumpUntil (Condition&& condition)
+    {
+        for (int i = 0; i < 200 && ! condition(); ++i)
+            pump (10);
+        return condition();
+    }
+
     void mouse (juce::Point<float> inEditor, juce::ModifierKeys mods)
     {
         juce::ModifierKeys::currentModifiers = mods;

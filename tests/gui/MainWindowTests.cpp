@@ -358,8 +358,7 @@ TEST_F (MainWindow, SizeMenuTicksTheCurrentSizeAndOneUndoRestoresIt)
     // A click on the size button opens the menu inside the window.
     const int children = gui->getNumChildComponents();
     click (*gui->sizeButton);
-    pump (50);
-    EXPECT_EQ (gui->getNumChildComponents(), children + 1);
+    EXPECT_TRUE (pumpUntil ([&] { return gui->getNumChildComponents() == children + 1; }));
     juce::PopupMenu::dismissAllActiveMenus();
     pump (50);
 }
