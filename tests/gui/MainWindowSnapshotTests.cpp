@@ -101,10 +101,11 @@ TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
         { "overlay-open", [this] { gui->showGlobalSettings(); }, [this] { gui->closeOverlay(); gui->removeChildComponent (gui->aboutScreen.get()); },
           { 150, 150, 200, 100 } },
         { "size-menu-open", [this] {
+              // The menu opens at once; the picture is taken before its timer
+              // runs, which closes it while another process has the focus.
               const int children = gui->getNumChildComponents();
               click (*gui->sizeButton);
-              EXPECT_TRUE (pumpUntil ([&] { return gui->getNumChildComponents() > children; })) << "the menu opens";
-              pump (50); },
+              EXPECT_EQ (gui->getNumChildComponents(), children + 1) << "the menu opens"; },
           [] { juce::PopupMenu::dismissAllActiveMenus(); pump (100); }, { 380, 300, 100, 70 } },
     };
 
@@ -118,8 +119,9 @@ TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
 
         for (const auto& s : states)
         {
-            s.enter();
             settle();
+            s.enter();
+            gui->onTimer();
             const auto image = snapshot();
             writePng (image, "main-" + juce::String (s.name) + "@" + juce::String (percent));
             if (! s.changes.isEmpty())
