@@ -2,7 +2,10 @@
 
 #include "editor/ColourIds.h"
 #include "editor/LookNFeel.h"
+#include "editor/PresetGUIManager.h"
 #include "engine/BrivaneAudioProcessor.h"
+#include "framework/DataFolder.h"
+#include "framework/PresetFiles.h"
 #include "framework/Identifiers.h"
 #include "gui/HelpTexts.h"
 #include "gui/ProductColours.h"
@@ -23,6 +26,13 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     titleButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x004444FF));
     titleButton->setTooltip (helpSettings);
     addAndMakeVisible (*titleButton);
+
+    presetSection = std::make_unique<qrel::PresetSection> (this);
+    addAndMakeVisible (*presetSection);
+
+    presetManager = std::make_unique<qrel::PresetGUIManager> (pluginData, "", qrel::presetFileExtension,
+                                                              qrel::PresetGUIManager::full, qrel::getDataSubfolder ("Presets"),
+                                                              qrel::id::loadprogram, qrel::id::exportprogram);
 
     setSize (baseWidth, baseHeight);
     setOpaque (true);
@@ -57,4 +67,10 @@ void BrivaneGUI::resized()
     // Top row: title, then (centred) the preset bar with undo and redo, and
     // the bypass switch at the right edge.
     titleButton->setBounds (0, 1, 140, 26);
+
+    // The bar lays out its children first, then moves so that the name's
+    // centre lies on the window's centre.
+    presetSection->setBounds (0, 5, 196, 18);
+    const auto& name = *presetSection->nameLabel;
+    presetSection->setTopLeftPosition (getWidth() / 2 - name.getWidth() / 2 - name.getX(), 5);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "editor/PresetSection.h"
 #include "framework/DataTree.h"
 
 #include <array>
@@ -26,6 +27,7 @@ public:
     qrel::DataTree paramsData;
     juce::ValueTree globalParams;
     std::unique_ptr<juce::TextButton> titleButton;
+    std::unique_ptr<qrel::PresetSection> presetSection;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivaneGUI)
