@@ -1,6 +1,6 @@
 #include "editor/PresetGUIManager.h"
 
-#include "editor/Launcher.h"
+#include "editor/LinkLauncher.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetSection.h"
 #include "editor/PresetTree.h"
@@ -57,7 +57,9 @@ void SystemPresetDialogs::chooseFile (const FileRequest& request,
 
 void SystemPresetDialogs::openFolder (const juce::File& folder)
 {
-    openInFileManager (folder);
+    // An absolute path is never taken for one of xdg-open's options.
+    if (folder.isDirectory() && juce::File::isAbsolutePath (folder.getFullPathName()) && LinkLauncher::run != nullptr)
+        LinkLauncher::run ({ "xdg-open", folder.getFullPathName() });
 }
 
 //==============================================================================

@@ -38,7 +38,7 @@ public:
     };
     // A file chooser; done gets the chosen files (none when cancelled).
     virtual void chooseFile (const FileRequest& request, std::function<void (const juce::Array<juce::File>&)> done) = 0;
-    // Shows a folder in the system's file manager.
+    // Shows an existing folder in the system's file manager.
     virtual void openFolder (const juce::File& folder) = 0;
 };
 

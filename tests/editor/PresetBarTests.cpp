@@ -28,7 +28,10 @@ struct BarEditor : qrel::PluginEditor
 
     ~BarEditor() override { bar.reset(); }
 
+    void presetMenuExtraAction() override { ++extraActions; }
+
     std::unique_ptr<qrel::PresetSection> bar;
+    int extraActions = 0;
 };
 
 struct PresetBar : PresetTreeFixture
@@ -227,6 +230,69 @@ TEST_F (PresetBar, DescriptionEditorWritesEveryChangeUndoably)
     EXPECT_EQ (processor->params[qrel::id::presetdesc].toString(), "");
     EXPECT_EQ (bar.infoButton->getTooltip(), "");
     EXPECT_EQ (info->textEditor->getText(), "Warm pad");
+}
+
+// The save item with the system's own windows: the name dialog, then the
+// OK/Cancel question, answered with the keys a person presses.
+TEST_F (PresetBar, SaveThroughTheNameDialogAndTheQuestion)
+{
+    auto& manager = *editor->presetManager;
+    editor->openPresetMenu (editor->bar->nameLabel.get()); // the manager learns its editor
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([] { return openMenu() == nullptr; });
+
+    const auto ask = [&] (const juce::String& name) {
+        manager.presetMenuAction (qrel::PresetGUIManager::saveItem);
+        auto* dialog = qrel::TextInputDialog::getTopmost();
+        EXPECT_NE (dialog, nullptr);
+        if (dialog == nullptr)
+            return;
+        EXPECT_EQ (dialog->getField().getText(), progname());
+        EXPECT_NEAR (dialog->getScreenBounds().getCentreX(), editor->getScreenBounds().getCentreX(), 2);
+        dialog->getField().setText (name);
+        if (name == "Drums\\Fresh")
+            for (float scale : { 1.0f, 2.0f })
+                writeSnapshot (*dialog, "name-dialog", scale);
+        dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages();
+    };
+    // The open alert window, answered with a key.
+    const auto answer = [] (int keyCode) {
+        juce::AlertWindow* alert = nullptr;
+        pumpUntil ([&alert] {
+            alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return alert != nullptr;
+        });
+        ASSERT_NE (alert, nullptr);
+        alert->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+        pumpMessages();
+    };
+
+    // Result 10 goes to the editor's hook.
+    manager.presetMenuAction (qrel::PresetGUIManager::extraItem);
+    EXPECT_EQ (editor->extraActions, 1);
+
+    ask ("Drums\\Fresh");
+    const auto fresh = presets.getChildFile ("Drums/Fresh.brvnpreset");
+    EXPECT_TRUE (pumpUntil ([&] { return fresh.existsAsFile(); }));
+    EXPECT_EQ (progname(), "Drums\\Fresh");
+    // Stepping finds the new preset where the name put it.
+    click (centreOf (*editor->bar->nextButton));
+    EXPECT_EQ (progname(), "Drums\\Kick");
+
+    const auto a10 = presets.getChildFile ("a10.brvnpreset");
+    const auto before = a10.getLastModificationTime();
+    processor->params.setProperty (brivane::test::TestProcessor::gain, 7.5, nullptr);
+    ask ("a10");
+    answer (juce::KeyPress::escapeKey);
+    EXPECT_EQ (a10.getLastModificationTime(), before);
+    EXPECT_EQ (progname(), "a10"); // named all the same
+
+    ask ("a10");
+    answer (juce::KeyPress::returnKey);
+    processor->params.setProperty (brivane::test::TestProcessor::gain, 0.0, nullptr);
+    processor->loadPresetFile (a10);
+    EXPECT_FLOAT_EQ ((float) processor->params[brivane::test::TestProcessor::gain], 7.5f);
 }
 
 TEST_F (PresetBar, LongNameSnapshot)

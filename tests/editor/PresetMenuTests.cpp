@@ -1,3 +1,4 @@
+#include "editor/LinkLauncher.h"
 #include "editor/PresetGUIManager.h"
 #include "framework/Identifiers.h"
 #include "tests/editor/PresetFixture.h"
@@ -355,5 +356,31 @@ TEST_F (PresetMenu, RepliesAfterTheManagerIsGoneAreIgnored)
     pending.choosers.at (1).done ({ juce::File (path ("a10")) });
     EXPECT_TRUE (log.commands.isEmpty());
     EXPECT_FALSE (presets.getChildFile ("Fresh.brvnpreset").exists());
+}
+} // namespace
+
+namespace
+{
+TEST_F (PresetMenu, ManagePresetsOpensTheFolderWithoutAShell)
+{
+    juce::StringArray launched;
+    const auto realRun = qrel::LinkLauncher::run;
+    qrel::LinkLauncher::run = [&launched] (const juce::StringArray& args) {
+        launched = args;
+        return true;
+    };
+
+    qrel::PresetGUIManager system (processor->pluginData, "", "brvnpreset", qrel::PresetGUIManager::full, presets,
+                                   qrel::id::loadprogram, qrel::id::exportprogram);
+    system.presetMenuAction (qrel::PresetGUIManager::manageItem);
+    EXPECT_EQ (launched, juce::StringArray (juce::String ("xdg-open"), presets.getFullPathName()));
+
+    // Gone in the meantime: nothing is started.
+    launched.clear();
+    presets.deleteRecursively();
+    system.presetMenuAction (qrel::PresetGUIManager::manageItem);
+    EXPECT_TRUE (launched.isEmpty());
+
+    qrel::LinkLauncher::run = realRun;
 }
 } // namespace
