@@ -95,6 +95,8 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     titleButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00FFFFFF));
     titleButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x004444FF));
 
+    presetSection = std::make_unique<qrel::PresetSection> (this);
+    addAndMakeVisible (*presetSection);
 
     const auto makeUndoRedo = [this] (std::unique_ptr<qrel::IconButtonVT>& button, const char* name, int direction, const juce::String& tip)
     {
@@ -126,6 +128,10 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     paramsData.addPropertyCallback (qrel::id::bypass, [this] (const juce::var& v)
                                     { bypassButton->setToggleState (! (bool) v, juce::dontSendNotification); });
     qrel::setParameterId (*bypassButton, brivane::slot::bypass);
+
+    presetManager = std::make_unique<qrel::PresetGUIManager> (pluginData, juce::String(), qrel::presetFileExtension,
+                                                              qrel::PresetGUIManager::full, qrel::getDataSubfolder ("Presets"),
+                                                              qrel::id::loadprogram, qrel::id::exportprogram);
 
     aboutScreen = std::make_unique<qrel::AboutScreen> (this);
     addChildComponent (*aboutScreen);
@@ -369,7 +375,10 @@ void BrivaneGUI::resized()
 
     // The bar lays out its children first, then moves so that the centre of
     // the preset name lies on the window's centre.
-    undoButton->setBounds (360, 4, 20, 20);
+    presetSection->setBounds (0, 5, 196, 18);
+    const auto& name = *presetSection->nameLabel;
+    presetSection->setTopLeftPosition (w / 2 - name.getWidth() / 2 - name.getX(), 5);
+    undoButton->setBounds (presetSection->getRight() + 3, 4, 20, 20);
     redoButton->setBounds (undoButton->getRight() - 2, 4, 20, 20);
     bypassButton->setBounds (w - 23, 4, 20, 20);
 

@@ -4,6 +4,7 @@
 #include "editor/BrivaneSlider.h"
 #include "editor/Buttons.h"
 #include "editor/PluginEditor.h"
+#include "editor/PresetSection.h"
 #include "framework/DataTree.h"
 #include "framework/Identifiers.h"
 #include "gui/SpectrumDisplay.h"
@@ -64,6 +65,7 @@ public:
     juce::ValueTree globalParams;
     juce::ValueTree proxyTree { qrel::id::proxy };
     std::unique_ptr<juce::TextButton> titleButton;
+    std::unique_ptr<qrel::PresetSection> presetSection;
     std::unique_ptr<qrel::IconButtonVT> undoButton;
     std::unique_ptr<qrel::IconButtonVT> redoButton;
     std::unique_ptr<qrel::PathButton> bypassButton;

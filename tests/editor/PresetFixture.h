@@ -50,3 +50,13 @@ inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+// Runs the message loop until the condition holds, for at most a while.
+template <typename Condition>
+bool pumpUntil (Condition condition, int milliseconds = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (10);
+    return condition();
+}

@@ -1,6 +1,5 @@
 #include "editor/TextInputDialog.h"
 #include "tests/editor/PresetFixture.h"
-#include "tests/editor/XErrors.h"
 
 namespace
 {
@@ -59,8 +58,6 @@ struct TextInputDialogWindow : ::testing::Test
         peer->handleKeyPress (juce::KeyPress (keyCode));
         pumpMessages();
     }
-
-    void SetUp() override { ignoreXErrors(); }
 
     void TearDown() override
     {

@@ -20,6 +20,8 @@ TEST_F (MainWindow, LayoutAtTheBaseSize)
     using R = juce::Rectangle<int>;
     const std::pair<juce::Component*, R> expected[] = {
         { gui->titleButton.get(), R (0, 1, 140, 26) },
+        { gui->presetSection.get(), R (161, 5, 196, 18) },
+        { gui->presetSection->nameLabel.get(), R (16, 1, 146, 16) },
         { gui->undoButton.get(), R (360, 4, 20, 20) },
         { gui->redoButton.get(), R (378, 4, 20, 20) },
         { gui->bypassButton.get(), R (477, 4, 20, 20) },

@@ -44,7 +44,7 @@ TEST_F (WindowSnapshots, WindowAtEverySizeAndTheAboutPage)
         ASSERT_EQ (image.getHeight(), juce::roundToInt (400.0f * s));
 
         auto at = [&] (float x, float y) { return image.getPixelAt ((int) (x * s), (int) (y * s)); };
-        EXPECT_EQ (at (250, 14), topRow) << percent;         // top row, right of the title
+        EXPECT_EQ (at (150, 14), topRow) << percent;         // top row, between the title and the preset bar
         EXPECT_EQ (at (5, 390), controls) << percent;        // lower left corner
         EXPECT_NE (at (40, 300), controls) << percent;       // the H1 slider's track area
         writePng (image, "window@" + juce::String (percent));
