@@ -34,12 +34,12 @@ struct MainWindowSnapshots : WithMainWindow
             if ((pos / block) % 3 == 2)
                 processor->timerTick();
         }
-        pump (20);
     }
 
-    // Fresh curves (releasing bypass clears the display), and one timer tick
-    // with the pointer away from the columns: solo buttons then show only
-    // while soloed.
+    // Fresh curves that show the state (releasing bypass clears the display),
+    // and one timer tick with the pointer away from the columns: solo buttons
+    // then show only while soloed. Runs no message loop, so an open menu
+    // stays open.
     void settle()
     {
         feedTone();
@@ -119,9 +119,8 @@ TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
 
         for (const auto& s : states)
         {
-            settle();
             s.enter();
-            gui->onTimer();
+            settle();
             const auto image = snapshot();
             writePng (image, "main-" + juce::String (s.name) + "@" + juce::String (percent));
             if (! s.changes.isEmpty())
