@@ -1,6 +1,7 @@
 #include "tests/gui/SpectrumDisplayTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace bid = brivane::id;
 
@@ -333,4 +334,27 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
     EXPECT_NEAR (brightestNear (b, edge, 8), edge, 2.0f);
     const size_t left = (size_t) display->frequencyAxis.toPixel (30.0);
     EXPECT_NEAR (b[left], empty[left], 0.01f);
+}
+
+TEST_F (SpectrumDisplayTest, BrokenCurveValuesNeverReachTheGraphicsAsHugeOrNonFiniteCoordinates)
+{
+    AnalyserCurveBlock block;
+    block.count = 6;
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, 1.0e-40f };
+    for (int k = 0; k < 6; ++k)
+    {
+        block.ids[k] = k;
+        for (int i = 0; i < 640; ++i)
+            block.curves[k][i] = values[(k + i) % 6];
+    }
+    publishBytes (&block, sizeof (block));
+    snapshot (*display, 1.25f);
+    for (const auto& row : display->curvePixels)
+        for (int i = 0; i < row.size; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (row.data[i]));
+            // The row after its tilt: within the limit plus the tilt's reach.
+            ASSERT_LT (std::abs (row.data[i]), 1.0e6f + 1000.0f);
+        }
 }

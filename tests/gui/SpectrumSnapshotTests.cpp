@@ -126,7 +126,7 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     setBand (2, 0, 4000.0, 0.4);
     setBand (3, 0, 27.386127, 1.7369655);
     vdTree().removeProperty (bid::f0trackfreq, nullptr);
-    play (0.5);
+    play (1.5);
     save ("one-band");
 
     params().setProperty (qrel::id::bypass, true, nullptr);
