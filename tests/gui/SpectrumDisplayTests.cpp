@@ -358,3 +358,26 @@ TEST_F (SpectrumDisplayTest, BrokenCurveValuesNeverReachTheGraphicsAsHugeOrNonFi
             ASSERT_LT (std::abs (row.data[i]), 1.0e6f + 1000.0f);
         }
 }
+
+TEST_F (SpectrumDisplayTest, GhostShowsAPlusCutOutOfItsArea)
+{
+    allBandsOff();
+    auto& ghost = *display->ghostBand;
+    ghost.freq = 1000.0f;
+    ghost.bw = 2.0f;
+    ghost.setVisible (true);
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = snapshot (*display, scale);
+        const float cx = display->frequencyAxis.toPixel (1000.0);
+        auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+        const auto plain = at (cx, 60.0f);
+        EXPECT_GT (plain.getBrightness(), background.getBrightness() + 0.02f);
+        // The plus's centre and arms show the background through.
+        EXPECT_LT (distance (at (cx, 14.0f), background), 8.0f) << scale;
+        EXPECT_LT (distance (at (cx, 11.5f), background), 8.0f) << scale;
+        EXPECT_LT (distance (at (cx + 2.5f, 14.0f), background), 8.0f) << scale;
+        // Beside the plus, the area again.
+        EXPECT_LT (distance (at (cx + 12.0f, 14.0f), plain), 8.0f) << scale;
+    }
+}

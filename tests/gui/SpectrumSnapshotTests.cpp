@@ -112,6 +112,14 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     const auto high = layersAt (image, 8000.0);
     EXPECT_EQ (high[2] + high[3] + high[4] + high[5], 0);
 
+    // The ghost band where the mouse would add a band.
+    auto& ghost = *display->ghostBand;
+    ghost.freq = 2000.0f;
+    ghost.bw = 1.0f;
+    ghost.setVisible (true);
+    save ("ghost");
+    ghost.setVisible (false);
+
     display->screenshotMode = true;
     save ("screenshot-mode");
     display->screenshotMode = false;
