@@ -45,11 +45,12 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
 
     // The preset bar, undo, redo and bypass go into the top row, the
     // spectrum display between it and the sliders.
-    spectrumDisplay = std::make_unique<qrel::SpectrumDisplay> (this);
-    addAndMakeVisible (*spectrumDisplay);
 
     aboutScreen = std::make_unique<qrel::AboutScreen> (this);
     addChildComponent (*aboutScreen);
+
+    spectrumDisplay = std::make_unique<qrel::SpectrumDisplay> (this);
+    addAndMakeVisible (*spectrumDisplay);
 
     const juce::Identifier sliderColours[5] { cid::harmonic1slider, cid::harmonic2slider, cid::harmonic3slider,
                                               cid::harmonic4slider, cid::harmonic5slider };
