@@ -115,6 +115,7 @@ TEST_F (EditorBase, EditorsShareOneLookAndFeelAndCountThemselves)
     EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), shared);
     EXPECT_EQ (juce::MouseEvent::getDoubleClickTimeout(), 300);
     EXPECT_EQ (editorsOpen(), 1);
+    EXPECT_TRUE (processor->isEditorOpen()) << "the display analysers run";
 
     juce::MouseEvent::setDoubleClickTimeout (350);
     auto second = std::make_unique<ProbeEditor> (processor.get());
@@ -131,6 +132,7 @@ TEST_F (EditorBase, EditorsShareOneLookAndFeelAndCountThemselves)
     EXPECT_EQ (qrel::PluginEditor::getSharedLookNFeel(), nullptr);
     EXPECT_EQ (qrel::PluginEditor::getNumLookNFeelUsers(), 0);
     EXPECT_EQ (editorsOpen(), 0) << "never below zero";
+    EXPECT_FALSE (processor->isEditorOpen());
     EXPECT_EQ (dynamic_cast<qrel::LookNFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr);
 }
 

@@ -232,3 +232,46 @@ TEST_F (SliderWindow, DefaultAndBarOriginStayInsideTheRange)
     EXPECT_FLOAT_EQ (slider.barOrigin, 0.0f) << "an end counts as inside";
 }
 } // namespace
+
+namespace
+{
+using SliderPaint = WithLookNFeel;
+
+TEST_F (SliderPaint, BarFromOriginToValueAndThumbOnlyWhenEnabled)
+{
+    qrel::ParameterRange range { { 0.0f, 100.0f }, "" };
+    juce::ValueTree tree ("params");
+    qrel::BrivaneSlider slider ("s");
+    slider.isVertical = false;
+    slider.setBounds (0, 0, 220, 40); // track from x 10 to 210, centre line y 20
+    slider.backgroundColour = juce::Colours::blue;
+    slider.barColour = juce::Colours::red;
+    slider.attachWithParamRange (tree, prop, &range, nullptr);
+
+    auto render = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 220, 40, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        slider.paintEntireComponent (g, false);
+        return image;
+    };
+    auto isRed = [] (juce::Colour c) { return c.getRed() > 200 && c.getBlue() < 60; };
+
+    tree.setProperty (prop, 0.0, nullptr); // at the bar origin
+    auto atOrigin = render();
+    EXPECT_FALSE (isRed (atOrigin.getPixelAt (60, 20))) << "no bar";
+
+    tree.setProperty (prop, 50.0, nullptr);
+    auto enabled = render();
+    EXPECT_TRUE (isRed (enabled.getPixelAt (60, 20))) << "bar";
+    EXPECT_TRUE (isRed (enabled.getPixelAt (110, 15))) << "thumb above the bar's edge";
+    EXPECT_FALSE (isRed (enabled.getPixelAt (160, 20))) << "beyond the value";
+
+    slider.setEnabled (false);
+    auto disabled = render();
+    const auto pale = disabled.getPixelAt (60, 20);
+    EXPECT_NEAR (pale.getRed(), 128, 12) << "halfway to the background";
+    EXPECT_NEAR (pale.getBlue(), 128, 12);
+    EXPECT_FALSE (isRed (disabled.getPixelAt (110, 15))) << "no thumb";
+}
+} // namespace
