@@ -1,6 +1,7 @@
 #include "tests/gui/SpectrumDisplayTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace bid = brivane::id;
 
@@ -333,4 +334,50 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
     EXPECT_NEAR (brightestNear (b, edge, 8), edge, 2.0f);
     const size_t left = (size_t) display->frequencyAxis.toPixel (30.0);
     EXPECT_NEAR (b[left], empty[left], 0.01f);
+}
+
+TEST_F (SpectrumDisplayTest, BrokenCurveValuesNeverReachTheGraphicsAsHugeOrNonFiniteCoordinates)
+{
+    AnalyserCurveBlock block;
+    block.count = 6;
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, 1.0e-40f };
+    for (int k = 0; k < 6; ++k)
+    {
+        block.ids[k] = k;
+        for (int i = 0; i < 640; ++i)
+            block.curves[k][i] = values[(k + i) % 6];
+    }
+    publishBytes (&block, sizeof (block));
+    snapshot (*display, 1.25f);
+    for (const auto& row : display->curvePixels)
+        for (int i = 0; i < row.size; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (row.data[i]));
+            // The row after its tilt: within the limit plus the tilt's reach.
+            ASSERT_LT (std::abs (row.data[i]), 1.0e6f + 1000.0f);
+        }
+}
+
+TEST_F (SpectrumDisplayTest, GhostShowsAPlusCutOutOfItsArea)
+{
+    allBandsOff();
+    auto& ghost = *display->ghostBand;
+    ghost.freq = 1000.0f;
+    ghost.bw = 2.0f;
+    ghost.setVisible (true);
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = snapshot (*display, scale);
+        const float cx = display->frequencyAxis.toPixel (1000.0);
+        auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+        const auto plain = at (cx, 60.0f);
+        EXPECT_GT (plain.getBrightness(), background.getBrightness() + 0.02f);
+        // The plus's centre and arms show the background through.
+        EXPECT_LT (distance (at (cx, 14.0f), background), 8.0f) << scale;
+        EXPECT_LT (distance (at (cx, 11.5f), background), 8.0f) << scale;
+        EXPECT_LT (distance (at (cx + 2.5f, 14.0f), background), 8.0f) << scale;
+        // Beside the plus, the area again.
+        EXPECT_LT (distance (at (cx + 12.0f, 14.0f), plain), 8.0f) << scale;
+    }
 }

@@ -1,7 +1,7 @@
 // The product window with its spectrum display fed by the real processor: a
 // 110 Hz tone through processBlock while the editor is open, the processor's
 // tick publishing the curves. Writes PNGs under the build tree
-// (tests/gui/snapshots/<state>@<scale>x.png) for a person to look at, and
+// (tests/gui/snapshots/spectrum/<state>@<scale>x.png) for a person to look at, and
 // checks that the layers show where the harmonics are.
 #include "tests/gui/SpectrumDisplayTestSupport.h"
 
@@ -112,6 +112,14 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     const auto high = layersAt (image, 8000.0);
     EXPECT_EQ (high[2] + high[3] + high[4] + high[5], 0);
 
+    // The ghost band where the mouse would add a band.
+    auto& ghost = *display->ghostBand;
+    ghost.freq = 2000.0f;
+    ghost.bw = 1.0f;
+    ghost.setVisible (true);
+    save ("ghost");
+    ghost.setVisible (false);
+
     display->screenshotMode = true;
     save ("screenshot-mode");
     display->screenshotMode = false;
@@ -126,7 +134,7 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     setBand (2, 0, 4000.0, 0.4);
     setBand (3, 0, 27.386127, 1.7369655);
     vdTree().removeProperty (bid::f0trackfreq, nullptr);
-    play (0.5);
+    play (1.5);
     save ("one-band");
 
     params().setProperty (qrel::id::bypass, true, nullptr);
