@@ -1,0 +1,208 @@
+#include "gui/GraphDragHandle.h"
+#include "tests/gui/PeerMouse.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using qrel::GraphDragHandle;
+
+// Records what a handle reports.
+struct Recorder : qrel::GraphHandleListener
+{
+    void handleMoved (GraphDragHandle*, double x, double y) override { moves.push_back ({ x, y }); }
+    void handleMouseUp (GraphDragHandle*, const juce::MouseEvent&) override { calls += "up "; }
+    void handleRightClick (GraphDragHandle*, const juce::MouseEvent&) override { calls += "right "; }
+
+    std::vector<juce::Point<double>> moves;
+    juce::String calls;
+};
+
+// A 200 x 200 window whose axes map 0..100 to 0..200 px, y upwards, with one
+// handle of the given type at (50, 50), the window's centre.
+struct HandleWindow : ::testing::Test
+{
+    HandleWindow()
+    {
+        x.min = 0.0, x.max = 100.0, x.pixelStart = 0.0f, x.pixelEnd = 200.0f;
+        y.min = 0.0, y.max = 100.0, y.pixelStart = 200.0f, y.pixelEnd = 0.0f;
+        x.update();
+        y.update();
+        window.setSize (200, 200);
+    }
+
+    GraphDragHandle& make (int type)
+    {
+        handle = std::make_unique<GraphDragHandle> (&x, &y, type);
+        handle->setSize (20, 20);
+        window.addAndMakeVisible (*handle);
+        handle->setListener (&recorder);
+        handle->setValues (50.0, 50.0);
+        window.setVisible (true);
+        window.addToDesktop (0);
+        return *handle;
+    }
+
+    ~HandleWindow() override { window.removeFromDesktop(); }
+
+    juce::Point<float> centre() const { return { 100.0f, 100.0f }; }
+
+    qrel::DisplayAxisLinear x, y;
+    juce::Component window;
+    std::unique_ptr<GraphDragHandle> handle;
+    Recorder recorder;
+    PeerMouse mouse { window };
+};
+
+const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+TEST_F (HandleWindow, DragsMapAccumulatedPixelsThroughTheAxes)
+{
+    auto& h = make (1);
+    mouse.move (window, centre());
+    mouse.press (window, centre());
+    mouse.send (window, centre() + juce::Point<float> (10.0f, -20.0f), left);
+    ASSERT_EQ (recorder.moves.size(), 1u);
+    EXPECT_DOUBLE_EQ (recorder.moves.back().x, 55.0);
+    EXPECT_DOUBLE_EQ (recorder.moves.back().y, 60.0) << "up is more on the y axis";
+    EXPECT_EQ (h.lastDelta, juce::Point<float> (10.0f, -20.0f));
+
+    // With a listener the handle does not move itself.
+    EXPECT_DOUBLE_EQ (h.valueX, 50.0);
+
+    // Ctrl: 20 pixels travel as far as one; letting go of Ctrl continues
+    // from where the fine steps got to, without a jump.
+    mouse.send (window, centre() + juce::Point<float> (30.0f, -20.0f), with (left, ctrl));
+    EXPECT_NEAR (recorder.moves.back().x, 55.5, 1e-9);
+    mouse.send (window, centre() + juce::Point<float> (32.0f, -20.0f), left);
+    EXPECT_NEAR (recorder.moves.back().x, 56.5, 1e-9);
+    mouse.release (window, centre() + juce::Point<float> (32.0f, -20.0f));
+    EXPECT_EQ (recorder.calls, "up ");
+    EXPECT_FALSE (h.dragging);
+}
+
+TEST_F (HandleWindow, DisabledAxesIgnoreTheirMovement)
+{
+    auto& h = make (1);
+    h.setAxesEnabled (false, false);
+    mouse.move (window, centre());
+    mouse.press (window, centre());
+    const auto down = h.lastMousePosition;
+    mouse.send (window, centre() + juce::Point<float> (15.0f, 9.0f), left);
+    EXPECT_TRUE (recorder.moves.empty());
+    EXPECT_EQ (h.lastMousePosition, down);
+
+    h.setAxesEnabled (true, false);
+    mouse.send (window, centre() + juce::Point<float> (20.0f, 30.0f), left);
+    ASSERT_EQ (recorder.moves.size(), 1u);
+    EXPECT_DOUBLE_EQ (recorder.moves.back().x, 60.0);
+    EXPECT_DOUBLE_EQ (recorder.moves.back().y, 50.0) << "a disabled axis keeps reporting its start value";
+    mouse.release (window, mouse.last);
+}
+
+TEST_F (HandleWindow, ShiftLocksADragToItsDominantDirection)
+{
+    const struct { juce::Point<float> to; int lock; } cases[] = {
+        { { 2.0f, 1.0f }, 0 },  // 2.24 px rounds to 2: not yet
+        { { 3.0f, 1.0f }, 1 },  // horizontal
+        { { 2.0f, 2.0f }, 0 },  // 2.83 rounds to 3, but equal components
+        { { 1.0f, -4.0f }, 2 }, // vertical
+    };
+    for (const auto& c : cases)
+    {
+        auto& h = make (1);
+        h.shiftAxisLock = true;
+        mouse.pause();
+        mouse.move (window, centre());
+        mouse.press (window, centre(), shift);
+        mouse.send (window, centre() + c.to, with (left, shift));
+        EXPECT_EQ (h.axisLock, c.lock) << c.to.toString();
+        if (c.lock == 1)
+        {
+            EXPECT_DOUBLE_EQ (recorder.moves.back().y, 50.0);
+        }
+        if (c.lock == 2)
+        {
+            EXPECT_DOUBLE_EQ (recorder.moves.back().x, 50.0);
+        }
+        mouse.send (window, centre() + c.to * 2.0f, left);
+        EXPECT_EQ (h.axisLock, 0) << "released with Shift";
+        mouse.release (window, mouse.last);
+    }
+}
+
+TEST_F (HandleWindow, RightClickIsReportedAfterMouseUpOnlyWithoutCtrlAndMovement)
+{
+    make (1);
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    const struct { juce::ModifierKeys keys; juce::Point<float> moveBy; const char* calls; } cases[] = {
+        { {}, {}, "up right " },
+        { ctrl, {}, "up " },
+        { {}, { 6.0f, 0.0f }, "up " },
+    };
+    for (const auto& c : cases)
+    {
+        recorder.calls.clear();
+        mouse.pause();
+        mouse.move (window, centre());
+        mouse.press (window, centre(), c.keys, right);
+        if (! c.moveBy.isOrigin())
+            mouse.send (window, centre() + c.moveBy, c.keys.withFlags (right));
+        mouse.send (window, centre() + c.moveBy, c.keys);
+        EXPECT_EQ (recorder.calls, c.calls);
+    }
+}
+
+TEST_F (HandleWindow, BoundsFollowTheValuesByType)
+{
+    // A value off the axis: clamped to the edge and marked outside, or
+    // placed off the display without clamping.
+    auto& dot = make (1);
+    dot.setValues (150.0, 50.0);
+    EXPECT_FALSE (dot.insideRange);
+    EXPECT_EQ (dot.getBounds(), juce::Rectangle<int> (193, 93, 15, 15));
+    dot.setClampToRange (false);
+    EXPECT_TRUE (dot.insideRange);
+    EXPECT_EQ (dot.getX(), 293);
+
+    // Negative pixels truncate toward zero: -0.7 px gives X = 0.
+    dot.setValues (-0.35, 50.0);
+    EXPECT_EQ (dot.getX(), -7);
+
+    auto& bar = make (2);
+    bar.setBounds (40, 0, 70, 5);
+    bar.setValues (10.0, 25.0);
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (40, 144, 70, 12)) << "a horizontal bar moves only vertically";
+
+    auto& edge = make (3);
+    edge.setBounds (0, 30, 5, 90);
+    edge.setValues (25.0, 90.0);
+    EXPECT_EQ (edge.getBounds(), juce::Rectangle<int> (44, 30, 12, 90)) << "a vertical bar moves only horizontally";
+}
+
+TEST_F (HandleWindow, OutOfRangeDotIsDrawnAsARing)
+{
+    auto& dot = make (1);
+    dot.setColour (juce::Colours::red);
+    const auto centrePixel = [&] {
+        const auto image = dot.createComponentSnapshot (dot.getLocalBounds(), false);
+        return image.getPixelAt (7, 7).getAlpha();
+    };
+    EXPECT_GT (centrePixel(), 200);
+    dot.setValues (120.0, 50.0);
+    EXPECT_EQ (centrePixel(), 0) << "only the outline";
+}
+
+TEST (HandleReadout, TextPicksItsDecimalsBeforeRounding)
+{
+    const struct { float v; const char* text; } cases[] = {
+        { 0.05f, "0.05" }, { 9.5f, "9.50" }, { 99.99f, "100.0" }, { 440.0f, "440" }, { 1234.5f, "1.23k" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (qrel::readoutText (c.v), c.text);
+}
+} // namespace
