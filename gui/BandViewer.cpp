@@ -230,16 +230,64 @@ void BandViewer::paint (juce::Graphics& g)
     }
     else
     {
-        juce::Path cutOut;
-        cutOut.addRectangle (lowX, 0.0f, highX - lowX, H);
         auto plus = createTextPath ("+", juce::Font::bold);
         plus.applyTransform (juce::AffineTransform::scale (1.5f));
-        const auto box = plus.getBounds();
-        plus.applyTransform (juce::AffineTransform::translation ((lowX + highX) / 2.0f - box.getCentreX(), 14.0f - box.getCentreY()));
-        cutOut.addPath (plus);
-        cutOut.setUsingNonZeroWinding (false);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 26));
-        g.fillPath (cutOut);
+        const auto glyphBounds = plus.getBounds();
+        plus.applyTransform (juce::AffineTransform::translation ((lowX + highX) / 2.0f - glyphBounds.getCentreX(),
+                                                                 14.0f - glyphBounds.getCentreY()));
+        paintGhostArea (g, { lowX, 0.0f, highX - lowX, H }, plus);
     }
+}
+
+void BandViewer::paintGhostArea (juce::Graphics& g, juce::Rectangle<float> area, const juce::Path& plus)
+{
+    const auto colour = juce::Colours::white.withAlpha ((juce::uint8) 26);
+    const auto box = plus.getBounds().expanded (1.0f);
+
+    // The plus is cut out of the area (even-odd). A glyph outline may be made
+    // of overlapping strokes, whose crossing even-odd filling would fill
+    // again; so outside the plus's box the area is filled as it is, and
+    // inside the box through a mask of the area without the glyph's interior.
+    juce::Path outside;
+    outside.addRectangle (area);
+    const auto overlap = box.getIntersection (area);
+    if (! overlap.isEmpty())
+        outside.addRectangle (overlap);
+    outside.setUsingNonZeroWinding (false);
+    g.setColour (colour);
+    g.fillPath (outside);
+
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = (int) std::ceil (box.getWidth() * s), h = (int) std::ceil (box.getHeight() * s);
+    if (w < 1 || h < 1)
+        return;
+    juce::Image mask (juce::Image::SingleChannel, w, h, true);
+    {
+        juce::Graphics mg (mask);
+        mg.addTransform (juce::AffineTransform::translation (-box.getX(), -box.getY()).scaled (s));
+        mg.setColour (juce::Colours::white);
+        auto glyph = plus;
+        glyph.setUsingNonZeroWinding (true);
+        mg.fillPath (glyph);
+    }
+    {
+        // Inside the area the mask keeps what the glyph leaves; outside it,
+        // what the glyph covers: the area and the glyph taken exclusively.
+        const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < h; ++y)
+        {
+            const float cy = box.getY() + ((float) y + 0.5f) / s;
+            for (int x = 0; x < w; ++x)
+            {
+                const float cx = box.getX() + ((float) x + 0.5f) / s;
+                auto* a = pixels.getPixelPointer (x, y);
+                if (area.contains (cx, cy))
+                    *a = (juce::uint8) (255 - *a);
+            }
+        }
+    }
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (mask, juce::AffineTransform::scale (1.0f / s).translated (box.getX(), box.getY()));
+    g.fillRect (box);
 }
 } // namespace qrel

@@ -48,6 +48,8 @@ public:
     // travel, within the free room around it: the ghost keeps the width as its
     // preferred one, a bound band writes it.
     void wheelBandwidth (const juce::MouseWheelDetails& wheel);
+    // The ghost's area with a plus cut out of it near the top.
+    void paintGhostArea (juce::Graphics& g, juce::Rectangle<float> area, const juce::Path& plus);
     // One property change through the band tree's undo manager; nothing
     // while unbound.
     void write (const juce::Identifier& id, const juce::var& value);
