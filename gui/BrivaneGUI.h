@@ -1,7 +1,11 @@
 #pragma once
 
+#include "editor/AboutScreen.h"
+#include "editor/BrivaneSlider.h"
+#include "editor/Buttons.h"
 #include "editor/PluginEditor.h"
 #include "framework/DataTree.h"
+#include "framework/Identifiers.h"
 #include "gui/SpectrumDisplay.h"
 
 #include <array>
@@ -20,15 +24,32 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void closeOverlay() override;
+
+    // Opens the about page over a blocker.
+    void showGlobalSettings();
 
     static constexpr int baseWidth = 500;
     static constexpr int baseHeight = 400;
 
+    std::unique_ptr<qrel::AboutScreen> aboutScreen;
+    std::unique_ptr<qrel::GUIBlocker> overlayBlocker;
     qrel::DataTree paramsData;
     juce::ValueTree globalParams;
+    juce::ValueTree proxyTree { qrel::id::proxy };
     std::unique_ptr<juce::TextButton> titleButton;
     std::unique_ptr<qrel::SpectrumDisplay> spectrumDisplay;
+    std::array<std::unique_ptr<qrel::BrivaneSlider>, 5> levelSliders;
+    std::array<std::unique_ptr<qrel::BrivaneSlider>, 4> knobs;
+    std::array<std::unique_ptr<juce::Label>, 4> knobLabels;
 
 private:
+    void createLevelSlider (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::String& thumbText,
+                            juce::Colour barColour, const juce::Identifier& property, const juce::String& tooltip, int parameterIndex);
+    void createKnob (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::Identifier& property,
+                     const qrel::ParameterRange* range, const juce::String& tooltip);
+    void createKnobLabel (std::unique_ptr<juce::Label>& slot, const juce::String& text, int justification, const juce::String& tooltip);
+    void bindSpreadControl (const juce::var& numOutputChannels);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivaneGUI)
 };

@@ -1,5 +1,8 @@
 #include "editor/ColourIds.h"
 #include "editor/LookNFeel.h"
+#include "engine/BrivaneParameters.h"
+#include "gui/BrivaneGUI.h"
+#include "gui/HelpTexts.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/TestHost.h"
 
@@ -112,6 +115,7 @@ TEST_F (EditorBase, EditorsShareOneLookAndFeelAndCountThemselves)
     EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), shared);
     EXPECT_EQ (juce::MouseEvent::getDoubleClickTimeout(), 300);
     EXPECT_EQ (editorsOpen(), 1);
+    EXPECT_TRUE (processor->isEditorOpen()) << "the display analysers run";
 
     juce::MouseEvent::setDoubleClickTimeout (350);
     auto second = std::make_unique<ProbeEditor> (processor.get());
@@ -128,6 +132,7 @@ TEST_F (EditorBase, EditorsShareOneLookAndFeelAndCountThemselves)
     EXPECT_EQ (qrel::PluginEditor::getSharedLookNFeel(), nullptr);
     EXPECT_EQ (qrel::PluginEditor::getNumLookNFeelUsers(), 0);
     EXPECT_EQ (editorsOpen(), 0) << "never below zero";
+    EXPECT_FALSE (processor->isEditorOpen());
     EXPECT_EQ (dynamic_cast<qrel::LookNFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()), nullptr);
 }
 
@@ -206,6 +211,14 @@ TEST_F (EditorBase, SchemeColoursReachTheSharedLookAndFeel)
     EXPECT_EQ (lnf.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xFCFFFFFF));
     EXPECT_EQ (lnf.findColour (qrel::LookNFeel::tooltipBackgroundColourId), juce::Colour (0xFFFFE8BE));
     EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedTextColourId), editor.getColour (cid::popuptext, {}));
+}
+
+TEST_F (EditorBase, PresetMenuNeedsAPresetManager)
+{
+    ProbeEditor editor (processor.get());
+    editor.openPresetMenu (&editor);
+    params().setProperty (qrel::id::progname, "Bass\\Warm", nullptr);
+    EXPECT_EQ (editor.presetManager, nullptr);
 }
 
 struct MixinComponent : juce::Component, qrel::PluginComponent
@@ -288,5 +301,71 @@ TEST_F (EditorBase, TreeChangesOnAHostThreadReachTheEditorOnTheMessageThread)
     editor.reset();
     brivane::test::pumpMessages (20);
     EXPECT_EQ (editorsOpen(), 0);
+}
+} // namespace
+
+namespace
+{
+using EditorLifetime = WithProcessor;
+
+// Closing the window in the middle of what a user may be doing leaves
+// nothing behind that the state, the timers or the mouse could still reach.
+TEST_F (EditorLifetime, ClosingDuringATooltipTheAboutPageOrADragLeavesNothingBehind)
+{
+    globals().setProperty (qrel::id::tooltips, true, nullptr);
+    const char* moments[] = { "tooltip", "about page", "slider drag" };
+    for (const auto* moment : moments)
+    {
+        auto editor = openEditor();
+        auto* gui = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
+        ASSERT_NE (gui, nullptr);
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        auto* peer = editor->getPeer();
+        const auto sliderCentre = editor->getLocalPoint (gui->levelSliders[1].get(), juce::Point<float> (20.0f, 100.0f));
+        juce::int64 t = juce::Time::currentTimeMillis();
+        auto mouse = [&] (juce::Point<float> pos, juce::ModifierKeys mods)
+        {
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, t += 30);
+        };
+
+        const juce::String what (moment);
+        if (what == "tooltip")
+        {
+            mouse (sliderCentre, {});
+            gui->tooltipWindow->displayTip (editor->localPointToGlobal (sliderCentre).toInt(), helpLevelH2);
+        }
+        else if (what == "about page")
+        {
+            gui->showGlobalSettings();
+        }
+        else
+        {
+            const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+            mouse (sliderCentre, {});
+            mouse (sliderCentre, held);
+            mouse (sliderCentre + juce::Point<float> (0.0f, -30.0f), held);
+            ASSERT_TRUE (gui->levelSliders[1]->isDragging);
+        }
+        brivane::test::pumpMessages (30);
+
+        editor.reset();
+        juce::ModifierKeys::currentModifiers = {};
+        EXPECT_EQ (editorsOpen(), 0) << what;
+
+        // What the window listened to changes afterwards, on this thread and another.
+        params().setProperty (brivane::id::level_h[1], -3.0, &undo());
+        params().setProperty (qrel::id::guiscaleinst, 200, nullptr);
+        std::thread host ([&] { params().setProperty (brivane::id::dynamics, 0.5, nullptr); });
+        host.join();
+        globals().setProperty (qrel::id::tooltips, false, nullptr);
+        globals().setProperty (qrel::id::tooltips, true, nullptr);
+        undo().undo();
+        brivane::test::pumpMessages (60);
+        EXPECT_EQ (qrel::PluginEditor::getSharedLookNFeel(), nullptr) << what;
+        params().setProperty (qrel::id::guiscaleinst, 125, nullptr);
+    }
 }
 } // namespace
