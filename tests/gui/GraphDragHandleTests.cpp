@@ -1,8 +1,11 @@
+#include "framework/ParameterRangeKinds.h"
 #include "gui/GraphDragHandle.h"
+#include "tests/editor/KitTestSupport.h"
 #include "tests/gui/PeerMouse.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace
@@ -195,6 +198,71 @@ TEST_F (HandleWindow, OutOfRangeDotIsDrawnAsARing)
     EXPECT_GT (centrePixel(), 200);
     dot.setValues (120.0, 50.0);
     EXPECT_EQ (centrePixel(), 0) << "only the outline";
+}
+
+using HandleSheet = WithLookNFeel;
+
+// Every handle type on one sheet, each in a cell of its own, drawn at scales
+// 1 and 2 into the build tree; every type but the invisible ones draws.
+TEST_F (HandleSheet, EveryTypeDrawsItsShape)
+{
+    constexpr int cellW = 80, cellH = 50, columns = 6;
+    SchemeOwnerComponent sheet;
+    sheet.setSize (columns * cellW, 4 * cellH);
+    std::vector<std::unique_ptr<qrel::DisplayAxisLinear>> axes;
+    std::vector<std::unique_ptr<GraphDragHandle>> handles;
+
+    for (int type = 0; type <= 22; ++type)
+    {
+        const int left = (type % columns) * cellW, top = (type / columns) * cellH;
+        auto& ax = *axes.emplace_back (std::make_unique<qrel::DisplayAxisLinear>());
+        auto& ay = *axes.emplace_back (std::make_unique<qrel::DisplayAxisLinear>());
+        ax.min = 0.0, ax.max = 1.0, ax.pixelStart = (float) left, ax.pixelEnd = (float) (left + cellW);
+        ay.min = 0.0, ay.max = 1.0, ay.pixelStart = (float) (top + cellH), ay.pixelEnd = (float) top;
+        ax.update();
+        ay.update();
+
+        auto& h = *handles.emplace_back (std::make_unique<GraphDragHandle> (&ax, &ay, type));
+        const std::map<int, juce::Rectangle<int>> sizes = {
+            { 0, { 16, 16 } }, { 20, { 16, 16 } }, { 21, { 16, 16 } },
+            { 2, { left + 10, 0, 60, 0 } }, { 7, { left + 10, 0, 60, 0 } }, { 3, { 0, top + 5, 0, 40 } },
+            { 4, { 0, top + 10, 0, 20 } }, { 19, { 0, top + 10, 0, 20 } },
+            { 5, { left, 0, cellW, 16 } }, { 6, { 0, top, 60, 30 } }, { 8, { left + 10, 0, 60, 16 } }, { 9, { left + 10, 0, 60, 16 } },
+        };
+        if (const auto it = sizes.find (type); it != sizes.end())
+            h.setBounds (it->second);
+        h.colour = juce::Colours::orange;
+        h.secondColour = type == 22 ? juce::Colours::white : juce::Colour();
+        h.text = type == 4 ? "T" : (type == 19 ? "S" : "3");
+        h.textColour = juce::Colours::darkblue;
+        h.angle = 0.6f;
+        h.outlineShape = 1.0f;
+        h.selected = true;
+        h.setValues (type == 6 ? 0.44 : 0.5, 0.5);
+        sheet.addAndMakeVisible (h);
+
+        const auto image = h.createComponentSnapshot (h.getLocalBounds(), false);
+        int drawn = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        if (type == 0 || type == 7)
+            EXPECT_EQ (drawn, 0) << "type " << type;
+        else
+            EXPECT_GT (drawn, 4) << "type " << type;
+    }
+
+    const juce::File out (BRIVANE_GALLERY_DIR);
+    ASSERT_TRUE (out.createDirectory());
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, scale);
+        const auto file = out.getChildFile ("handle-types@" + juce::String ((int) scale) + "x.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
 }
 
 TEST (HandleReadout, TextPicksItsDecimalsBeforeRounding)
