@@ -9,8 +9,6 @@
 #include "gui/HelpTexts.h"
 #include "gui/ProductColours.h"
 
-#include <algorithm>
-
 namespace
 {
 // Reset values of the level sliders: 20 log10 (1 / n^2) for harmonic n.
@@ -25,6 +23,8 @@ void setResetValue (qrel::BrivaneSlider& slider, const qrel::ParameterRange& ran
     slider.setDoubleClickReturnValue (true, range.convertTo0to1 (plainValue), juce::ModifierKeys::altModifier);
 }
 } // namespace
+
+#include <algorithm>
 
 BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owner)
 {

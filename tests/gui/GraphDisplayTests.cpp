@@ -1,4 +1,6 @@
+#include "editor/ColourIds.h"
 #include "gui/GraphDisplay.h"
+#include "tests/editor/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +183,40 @@ TEST (GraphDisplay, CachedGridIsRenderedOncePerPixelSize)
     for (int x = 0; x < 300; ++x)
         bright += first.getPixelAt (x, 115).getBrightness() > 0.5f ? 1 : 0;
     EXPECT_GT (bright, 5);
+}
+
+TEST (GraphDisplay, TransparentBackgroundLeavesWhatLiesBehindAndBordersTintTheEdges)
+{
+    FreqDisplay d;
+    d.setSize (200, 100);
+    d.useImageCache = false;
+    d.backgroundColour = juce::Colours::transparentBlack;
+
+    auto paintOver = [&] (juce::Colour behind)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 100, true);
+        juce::Graphics g (image);
+        g.fillAll (behind);
+        d.paint (g);
+        return image;
+    };
+
+    // (100, 47) lies between grid lines.
+    EXPECT_EQ (paintOver (juce::Colours::red).getPixelAt (100, 47).getARGB(), juce::Colours::red.getARGB());
+
+    // Border strips in the ruler colour at alpha 26, half a pixel inside.
+    SchemeOwnerComponent owner;
+    owner.scheme.setColour (cid::dispruler, juce::Colours::white);
+    owner.addAndMakeVisible (d);
+    const auto without = paintOver (juce::Colours::black);
+    d.borderLeft = d.borderBottom = true;
+    const auto with = paintOver (juce::Colours::black);
+    for (auto [x, y] : { std::pair { 0, 47 }, std::pair { 100, 99 } })
+    {
+        const int added = with.getPixelAt (x, y).getRed() - without.getPixelAt (x, y).getRed();
+        EXPECT_GT (added, 3) << x << "," << y;
+        EXPECT_LT (added, 20) << x << "," << y;
+    }
+    EXPECT_EQ (with.getPixelAt (199, 47), without.getPixelAt (199, 47)); // no right border
+    EXPECT_EQ (with.getPixelAt (100, 47), without.getPixelAt (100, 47));
 }

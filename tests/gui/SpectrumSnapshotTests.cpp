@@ -1,7 +1,7 @@
 // The product window with its spectrum display fed by the real processor: a
 // 110 Hz tone through processBlock while the editor is open, the processor's
 // tick publishing the curves. Writes PNGs under the build tree
-// (tests/gui/snapshots/<state>@<scale>x.png) for a person to look at, and
+// (tests/gui/snapshots/spectrum/<state>@<scale>x.png) for a person to look at, and
 // checks that the layers show where the harmonics are.
 #include "tests/gui/SpectrumDisplayTestSupport.h"
 
