@@ -118,9 +118,17 @@ TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndO
     pointer.moveTo (origin + columnAt); // hovering selects the band, which shows its track handle
     pointer.moveTo (origin + forkAt);
     pointer.click();
-    pumpMessages (200);
 
-    const auto params = readHostedState (*plugin).getChildWithName ("params");
+    // The plug-in handles the X events on its own connection, in the host's
+    // message loop: give a loaded machine some time.
+    juce::ValueTree params;
+    for (int wait = 0; wait < 40; ++wait)
+    {
+        params = readHostedState (*plugin).getChildWithName ("params");
+        if ((int) params.getProperty ("band1mode") == 2)
+            break;
+        pumpMessages (50);
+    }
     EXPECT_EQ ((int) params.getProperty ("band1mode"), 2);
     EXPECT_NEAR ((double) params.getProperty ("band1freq"), 27.386127, 1e-4);
 
