@@ -244,6 +244,24 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
     }
 }
 
+TEST_F (BandEditing, HighEdgeOutAndBackInWithinOneDragIsStillOneStep)
+{
+    const Band start { 1, 1000.0, 2.0, 0.0 };
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, start });
+    const auto grip = atHeight (2000.0, 0.3f);
+    mouse->move (*display, grip);
+    mouse->press (*display, grip);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    for (const double f : { 2500.0, 3000.0, 2500.0, 1500.0 })
+        mouse->send (*display, atHeight (f, 0.3f), left);
+    mouse->release (*display, atHeight (1500.0, 0.3f));
+
+    // Widening records {bw, freq}, narrowing {freq, bw}: the turn starts a
+    // second action, and the pause still makes one undo step of both.
+    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 2);
+    expectOneUndoStep (1, start, band (1), "out and back in");
+}
+
 TEST_F (BandEditing, GainBarDragsAndDoubleClickResetsIt)
 {
     setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 6.0 } });
