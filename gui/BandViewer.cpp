@@ -34,6 +34,7 @@ BandViewer::BandViewer (SpectrumDisplay* owner, int index, bool ghost)
     setInterceptsMouseClicks (false, true);
     setWantsKeyboardFocus (true);
     bandTree.setDeliverOnMessageThread (true);
+    createHandles();
     updateLayout();
 }
 
@@ -72,11 +73,23 @@ void BandViewer::updateLayout()
     fullRange = ! isTrack && lo < 15.1f && hi > 21999.9f;
 
     activeBandCount = 0;
+    int lowest = -1;
+    float lowestFreq = 0.0f;
     const auto& tree = bandTree.tree;
     if (tree.isValid())
         for (int b = 0; b < 4; ++b)
             if ((int) tree.getProperty (brivane::id::bandmode[b]) != 0)
+            {
                 ++activeBandCount;
+                const auto f = (float) (double) tree.getProperty (brivane::id::bandfreq[b]);
+                if (lowest < 0 || f < lowestFreq)
+                {
+                    lowest = b;
+                    lowestFreq = f;
+                }
+            }
+
+    layoutHandles (lowest);
 }
 
 void BandViewer::setSelected (bool shouldBeSelected)
@@ -106,7 +119,14 @@ void BandViewer::wheelBandwidth (const juce::MouseWheelDetails& wheel)
 
     float newBw = juce::jlimit (minBandwidth, maxBandwidth, bw + 9.35f * step);
     if (display != nullptr)
-        newBw = std::min (newBw, display->findFreeRange (freq, this).maxBandwidth);
+    {
+        const float room = display->findFreeRange (freq, this).maxBandwidth;
+        // No room at all: the centre lies inside another band (automation, a
+        // preset); keep the width rather than write 0 octaves.
+        if (room <= 0.0f)
+            return;
+        newBw = std::min (newBw, room);
+    }
 
     if (isGhost)
     {
@@ -129,6 +149,12 @@ void BandViewer::write (const juce::Identifier& id, const juce::var& value)
 
 void BandViewer::resized()
 {
+    if (lowEdgeHandle != nullptr)
+    {
+        lowEdgeHandle->setSize (8, getHeight());
+        highEdgeHandle->setSize (8, getHeight());
+        gainHandle->setSize (50, 8);
+    }
     updateLayout();
 }
 

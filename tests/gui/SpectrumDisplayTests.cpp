@@ -319,11 +319,12 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
     const size_t mid = (size_t) ((lo + hi) / 2);
     EXPECT_NEAR (b[mid], empty[mid], 0.01f);
 
-    // Spanning the whole axis: no edges at all.
+    // Spanning the whole axis: no edges at all, only the edge handles'
+    // lines held at the borders.
     setBand (0, 1, 574.0, 11.0);
     EXPECT_TRUE (display->bandViewers[0]->fullRange);
     b = row();
-    for (size_t x = 0; x < b.size(); ++x)
+    for (size_t x = 2; x + 2 < b.size(); ++x)
         ASSERT_NEAR (b[x], empty[x], 0.01f) << x;
 
     // Tracking: a single edge a quarter octave above the tracked pitch.
