@@ -438,10 +438,11 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
         // written only when it changes.
         if (analyser.smoothingWidth != 0.166666f)
             analyser.smoothingWidth = 0.166666f;
-        // Each analyser's frame falls in its own part of the hop, so that no
-        // small block has to carry all six transforms.
-        analyser.hopOffset = k * analyser.hop / numAnalysers;
-        analyser.clear();
+        // All six take their frames at the same sample, so that the curves
+        // of one publication compare; their transforms fall in six parts of
+        // the hop, so that no small block carries all six, and the set is
+        // handed over together after the last one.
+        analyser.setFrameSchedule (k * analyser.hop / numAnalysers, (numAnalysers - 1) * analyser.hop / numAnalysers);
     }
 
     dryLevel.prepare (r);
@@ -712,6 +713,8 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
         addMonoInto (sums[j], mix, n);
         analysers[curveH2 + j].pushSamples (mono, audioTime, analyse);
     }
+    // The six hand over in the same block: the set is complete now.
+    completedHandOver.store (analysers[curveDryInput].framesHandedOver, std::memory_order_release);
 
     sums[0].add (sums[3]);
     sums[1].add (sums[2]);
@@ -761,18 +764,45 @@ void BrivaneAudioProcessor::timerTick()
     if (! isEditorOpen() || bypassFader.fadeRemaining > 0.0 || bypassFader.wetGain == 0.0)
         return;
 
+    publishCurves();
+    publishTrackedPitch();
+}
+
+void BrivaneAudioProcessor::publishCurves()
+{
+    // Only a complete set of the six analysers' spectra is published.
+    const uint32_t set = completedHandOver.load (std::memory_order_acquire);
+    if (set == publishedHandOver)
+        return;
+
     curveBlock.count = 0;
     int count = 0;
     double analysisTime = 0.0;
+    bool sameSet = true;
+    bool taken[AnalyserCurveBlock::maxCurves] = {};
     for (int k = 0; k < AnalyserCurveBlock::maxCurves; ++k)
     {
         auto& analyser = analysers[k];
         if (! analyser.takeNewData())
             continue;
+        taken[k] = true;
+        uint32_t handOver = 0;
         curveBlock.ids[count] = k;
-        analysisTime = analyser.readDisplayCurve (FloatSpan { curveBlock.curves[count], AnalyserCurveBlock::numPoints });
+        analysisTime = analyser.readDisplayCurve (FloatSpan { curveBlock.curves[count], AnalyserCurveBlock::numPoints }, &handOver);
+        sameSet = sameSet && handOver == set;
         ++count;
     }
+
+    if (! sameSet)
+    {
+        // The audio thread was handing over the next set meanwhile: leave
+        // the flags for the tick that finds it complete.
+        for (int k = 0; k < AnalyserCurveBlock::maxCurves; ++k)
+            if (taken[k])
+                analysers[k].hasNewData.store (true, std::memory_order_release);
+        return;
+    }
+    publishedHandOver = set;
 
     if (count > 0)
     {
@@ -784,8 +814,6 @@ void BrivaneAudioProcessor::timerTick()
             curves.setProperty (qrel::id::vd, juce::var (juce::MemoryBlock (&curveBlock, AnalyserCurveBlock::bytesFor (count))), nullptr);
         }
     }
-
-    publishTrackedPitch();
 }
 
 void BrivaneAudioProcessor::publishTrackedPitch()

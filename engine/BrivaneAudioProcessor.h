@@ -14,6 +14,7 @@
 #include "framework/DataTree.h"
 #include "framework/PluginProcessor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -129,7 +130,13 @@ public:
 private:
     int numEngineChannels() const noexcept;
     void prepareDelayRoom();
+    void publishCurves();
     void publishTrackedPitch();
+
+    // The analysers' latest complete set of spectra (their hand-over count),
+    // written by the audio thread, and the set last published by the timer.
+    std::atomic<uint32_t> completedHandOver { 0 };
+    uint32_t publishedHandOver = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivaneAudioProcessor)
 };
