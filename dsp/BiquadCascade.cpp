@@ -433,7 +433,7 @@ void BiquadCascade::reset (int numChannels)
     rampRemaining = 0;
 }
 
-void BiquadCascade::process (float** channels, int numSamples, int numChannels)
+void BiquadCascade::process (float* const* channels, int numSamples, int numChannels)
 {
     if (numSamples <= 0)
         return;

@@ -323,3 +323,14 @@ void HalfbandOversampler::downsample4x (HalfbandOversampler* const* objects, con
     }
     downsampleFour (d, in, o, numOut);
 }
+
+bool HalfbandOversampler::downsamplerAtRest() const noexcept
+{
+    for (const auto& p : down.step1States)
+        if (p.a != 0.0 || p.b != 0.0)
+            return false;
+    for (const auto& p : down.step2States)
+        if (p.a != 0.0 || p.b != 0.0)
+            return false;
+    return true;
+}

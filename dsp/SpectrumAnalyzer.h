@@ -107,6 +107,15 @@ public:
     // Forgets the input and the spectra (which then read 1e-16).
     void clear();
 
+    // The reader's smoothing width. The message thread reads it while
+    // building a curve, and the owner's prepare may run on the audio thread,
+    // so it is written only when it changes.
+    void setSmoothingWidth (float width) noexcept
+    {
+        if (smoothingWidth != width)
+            smoothingWidth = width;
+    }
+
     // Audio thread: feeds channel 0 of the block; blockStartTime is the audio
     // time in seconds of the block's first sample. With analyse false the
     // input is still taken in (a frame right after has a full window) but no

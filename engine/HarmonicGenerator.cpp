@@ -239,6 +239,28 @@ void HarmonicGenerator::prepare (double sampleRate4x, int blockSize4x)
     reset();
 }
 
+void HarmonicGenerator::setActive (bool on) noexcept
+{
+    if (on == active)
+        return;
+    if (on)
+        reset();
+    active = on;
+}
+
+void HarmonicGenerator::setDrive (float exponent, float gain, float voiceGainValue) noexcept
+{
+    exponentRamp.setTarget (exponent);
+    inputGain.setTarget (active ? gain : 0.0f);
+    for (auto& voice : voices)
+        voice.voiceGain.setTarget (voiceGainValue);
+}
+
+void HarmonicGenerator::setVoiceLevel (int voice, float level) noexcept
+{
+    voices[voice].level.setTarget (active ? level : 0.0f);
+}
+
 void HarmonicGenerator::reset() noexcept
 {
     hilbert->reset();

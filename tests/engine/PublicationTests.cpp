@@ -78,11 +78,11 @@ TEST (BrivaneEngine, AnalysersRestWhileNoEditorIsOpenAndStartAfreshWhenOneOpens)
     e.set (qrel::id::editorsopen, 0);
     double frameTimes[6];
     for (int k = 0; k < 6; ++k)
-        frameTimes[k] = p.analysers[k].frameTime;
+        frameTimes[k] = p.getAnalyser (k).frameTime;
     const auto high = sine (48000, rate, 3000.0, 0.5);
     e.run ({ high, high });
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ (p.analysers[k].frameTime, frameTimes[k]) << k;
+        EXPECT_EQ (p.getAnalyser (k).frameTime, frameTimes[k]) << k;
 
     // Opened again: nothing from before the pause is handed over, and within
     // two hops (a frame, then its hand-over) every curve is new and shows
@@ -95,7 +95,7 @@ TEST (BrivaneEngine, AnalysersRestWhileNoEditorIsOpenAndStartAfreshWhenOneOpens)
     const std::vector<float> hop (high.begin(), high.begin() + 2 * 1600);
     e.run ({ hop, hop });
     for (int k = 0; k < 6; ++k)
-        EXPECT_GT (p.analysers[k].frameTime, frameTimes[k]) << k;
+        EXPECT_GT (p.getAnalyser (k).frameTime, frameTimes[k]) << k;
     p.timerTick();
     const auto block = published();
     ASSERT_EQ (block.getSize(), size_t (28 + 2560 * 6));
