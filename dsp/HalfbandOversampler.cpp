@@ -1,6 +1,7 @@
 #include "dsp/HalfbandOversampler.h"
 
 #include "dsp/VectorClones.h"
+#include "dsp/VectorLanes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -8,9 +9,6 @@
 
 namespace
 {
-typedef double Double2 __attribute__ ((vector_size (16)));
-typedef double Double4 __attribute__ ((vector_size (32)));
-typedef float Float4 __attribute__ ((vector_size (16)));
 
 // Equal to designHalfbandAllpass (10, 0.03) and (4, 0.265); kept as constants so
 // nothing is designed at run time.

@@ -16,28 +16,9 @@ namespace
 {
 // The synthesis runs on eight samples at a time (Float8) and on single samples (float)
 // for the rest of a block, with the same arithmetic.
-template <typename T>
-[[gnu::always_inline]] inline T splat (float x) noexcept
-{
-    if constexpr (sizeof (T) == sizeof (float))
-        return x;
-    else
-        return T { x, x, x, x, x, x, x, x };
-}
-
-template <typename T>
-[[gnu::always_inline]] inline T load (const float* p) noexcept
-{
-    T v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void store (float* p, T v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
+using lanes::load;
+using lanes::splat;
+using lanes::store;
 
 // float (k), float (k + 1), ...
 template <typename T>
