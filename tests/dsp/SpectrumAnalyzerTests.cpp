@@ -1,4 +1,5 @@
 #include "dsp/SpectrumAnalyzer.h"
+#include "tests/support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,7 @@ struct Feeder
 
 std::vector<float> sine (double frequency, double amplitude, double sampleRate, int n)
 {
-    std::vector<float> x (static_cast<std::size_t> (n));
-    for (int i = 0; i < n; ++i)
-        x[std::size_t (i)] = float (amplitude * std::sin (twoPi * frequency * double (i) / sampleRate));
-    return x;
+    return measure::sineHz (std::size_t (n), sampleRate, frequency, amplitude);
 }
 
 std::vector<float> curveOf (SpectrumAnalyzer& a)

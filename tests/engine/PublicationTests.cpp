@@ -15,7 +15,7 @@ TEST (BrivaneEngine, PublishesCurvesAndTrackedPitchOnlyWhileAnEditorIsOpen)
         Engine e (rate, 512);
         e.set (bid::bandmode[1], 2);
         e.set (qrel::id::editorsopen, editors);
-        const auto x = sine (24000, rate, 440.0, 0.5);
+        const auto x = sineHz (24000, rate, 440.0, 0.5);
         e.run ({ x, x });
         e.processor->timerTick();
 
@@ -68,7 +68,7 @@ TEST (BrivaneEngine, AnalysersRestWhileNoEditorIsOpenAndStartAfreshWhenOneOpens)
 
     // Open with a 440 Hz tone; frames since the last tick stay unpublished.
     e.set (qrel::id::editorsopen, 1);
-    const auto low = sine (24000, rate, 440.0, 0.5);
+    const auto low = sineHz (24000, rate, 440.0, 0.5);
     e.run ({ low, low });
     p.timerTick();
     e.run ({ low, low });
@@ -79,7 +79,7 @@ TEST (BrivaneEngine, AnalysersRestWhileNoEditorIsOpenAndStartAfreshWhenOneOpens)
     double frameTimes[6];
     for (int k = 0; k < 6; ++k)
         frameTimes[k] = p.getAnalyser (k).frameTime;
-    const auto high = sine (48000, rate, 3000.0, 0.5);
+    const auto high = sineHz (48000, rate, 3000.0, 0.5);
     e.run ({ high, high });
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ (p.getAnalyser (k).frameTime, frameTimes[k]) << k;
