@@ -509,30 +509,13 @@ void BrivaneAudioProcessor::bypassFadeFinished()
 }
 
 //==============================================================================
-void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The block wrapper hands over at most the prepared size, clean samples,
+    // and a mono input already copied to both sides.
     const int total = buffer.getNumSamples();
-    if (total <= 0)
-        return;
-
-    // The block wrapper never hands over more than the prepared size; should a
-    // caller do so anyway, the engine works through it in prepared slices.
-    if (total > preparedBlockSize)
-    {
-        for (int start = 0; start < total; start += preparedBlockSize)
-        {
-            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            std::min (preparedBlockSize, total - start));
-            process (slice, midi);
-        }
-        return;
-    }
-
-    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 && buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, total);
-
     const int numChannels = std::min (buffer.getNumChannels(), preparedChannels);
-    if (numChannels <= 0)
+    if (total <= 0 || numChannels <= 0)
         return;
     const ChannelBlockView host (buffer.getArrayOfWritePointers(), numChannels, total);
 
