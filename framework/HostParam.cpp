@@ -139,6 +139,11 @@ void HostParam::valueTreePropertyChanged (juce::ValueTree& changed, const juce::
     if (changed != tree || changedProperty != property || isPushing)
         return;
 
+    syncFromTree();
+}
+
+void HostParam::syncFromTree()
+{
     const auto plain = boundPlain ((double) tree.getProperty (property, 0.0));
     value.store (plain, std::memory_order_relaxed);
     if (owner != nullptr)

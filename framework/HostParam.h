@@ -46,6 +46,12 @@ public:
                const ParameterRange* range, const juce::String& name, const juce::String& shortName,
                int slot, float defaultValue);
 
+    // Takes the bound property's value (a missing one reads as 0) and tells the
+    // host, whether or not it differs from the slot's value.
+    void syncFromTree();
+
+    bool isBound() const noexcept { return owner != nullptr; }
+
     // The plain value for the engine.
     float get() const noexcept { return value.load (std::memory_order_relaxed); }
 

@@ -1,5 +1,6 @@
 #include "framework/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -246,7 +247,7 @@ void PluginProcessor::notifyHostOfParameterChange (int slot, float normalisedVal
         return;
 
     auto* param = hostParams[(size_t) slot];
-    if (stateSnapshot.isValid() && ! presetLoading)
+    if (stateSnapshot.isValid() && ! presetLoading && ! restoringState)
     {
         {
             const juce::ScopedLock sl (hostParameterQueue->gestureLock);
@@ -280,6 +281,39 @@ void PluginProcessor::pushHostParameterChangesToPluginData (bool async)
         asyncPush.triggerAsyncUpdate();
     else
         writeHandedOverValues();
+}
+
+std::vector<HostParam*> PluginProcessor::getQueuedHostValues() const
+{
+    auto& q = *hostParameterQueue;
+    const juce::ScopedLock sl (q.queueLock);
+    std::vector<HostParam*> queued (q.pendingHostValues.begin(), q.pendingHostValues.end());
+    for (auto* slot : q.handOverList)
+        if (q.pendingHostValues.count (slot) == 0)
+            queued.push_back (slot);
+    return queued;
+}
+
+void PluginProcessor::dropQueuedHostValues (HostParam* keep)
+{
+    auto& q = *hostParameterQueue;
+    bool kept = false;
+    {
+        const juce::ScopedLock sl (q.queueLock);
+        kept = keep != nullptr
+               && (q.pendingHostValues.count (keep) != 0
+                   || std::find (q.handOverList.begin(), q.handOverList.end(), keep) != q.handOverList.end());
+        q.pendingHostValues.clear();
+        // A push posted earlier finds nothing left to write.
+        q.handOverList.clear();
+    }
+
+    if (kept && keep->isBound() && keep->tree.isValid())
+    {
+        keep->isPushing = true;
+        keep->tree.setProperty (keep->property, (double) keep->get(), nullptr);
+        keep->isPushing = false;
+    }
 }
 
 void PluginProcessor::writeHandedOverValues()

@@ -94,6 +94,13 @@ public:
     // thread; off the message thread it always hands the writes over.
     void pushHostParameterChangesToPluginData (bool async);
 
+    // Slots whose host value has not reached the tree yet (queued or handed over
+    // to a push), each once.
+    std::vector<HostParam*> getQueuedHostValues() const;
+    // Forgets every queued host value: a restore wins over them. When keep is
+    // one of them, its value is written into the tree first, without undo.
+    void dropQueuedHostValues (HostParam* keep);
+
     // Captures the factory defaults, provides and loads the Init preset,
     // clears the undo history and starts the timer. Last step of a product's
     // constructor.
@@ -152,6 +159,10 @@ private:
 
     AsyncPush asyncPush { *this };
     bool constructionComplete = false;
+    // True while a host's state is merged into the live tree (under the message
+    // manager lock): its changes open no host gestures, since VST3 clients
+    // drop gesture starts during a restore but not the ends that would follow.
+    bool restoringState = false;
     // "editorsopen" as the listener last saw it, for readers on any thread.
     std::atomic<int> editorsOpen { 0 };
 

@@ -3,6 +3,22 @@
 
 namespace qrel
 {
+namespace
+{
+// The node of copy at the place node has below root; invalid when node is not
+// part of root's tree.
+juce::ValueTree counterpartIn (const juce::ValueTree& copy, const juce::ValueTree& node, const juce::ValueTree& root)
+{
+    NodePath path;
+    juce::ValueTree top;
+    buildNodePath (path, top, node, root);
+    juce::ValueTree result;
+    if (node.isValid() && top == root)
+        findNodeByPath (path, result, copy);
+    return result;
+}
+} // namespace
+
 void PluginProcessor::sanitiseState (juce::ValueTree& state)
 {
     auto p = state.getChildWithName (id::params);
@@ -23,6 +39,16 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
         // Host threads save while the message thread may change the tree.
         const juce::MessageManagerLock lock;
         copy = pluginData.createCopy();
+
+        // What the host has set is saved even before a push has written it into
+        // the tree: a host may save before the next timer tick, or run no
+        // message loop at all.
+        for (auto* slot : getQueuedHostValues())
+        {
+            auto node = counterpartIn (copy, slot->tree, pluginData);
+            if (slot->isBound() && node.isValid())
+                node.setProperty (slot->property, (double) slot->get(), nullptr);
+        }
     }
 
     stripUnsavedState (copy);
@@ -41,9 +67,6 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool PluginProcessor::applyStateChunk (const void* data, int sizeInBytes)
 {
-    const auto* bypass = getBypassParameter();
-    const bool wasBypassed = bypass != nullptr && bypass->getValue() != 0.0f;
-
     if (data == nullptr || sizeInBytes <= 0)
         return false;
 
@@ -56,22 +79,41 @@ bool PluginProcessor::applyStateChunk (const void* data, int sizeInBytes)
     stripUnsavedState (loaded);
 
     const juce::MessageManagerLock lock;
+    const bool isPreset = presetLoading;
+    auto* bypass = dynamic_cast<HostParam*> (getBypassParameter());
+    if (bypass != nullptr && ! bypass->isBound())
+        bypass = nullptr;
+
+    // The restore wins over host values still queued. A preset load keeps the
+    // bypass state, which is the host's latest bypass value.
+    dropQueuedHostValues (isPreset ? bypass : nullptr);
+
     auto merged = factoryDefaults.createCopy();
     sanitiseState (loaded);
     mergeStateInto (merged, loaded, nullptr);
     adjustMergedState (merged);
-    mergeStateInto (pluginData, merged, undoManager.get());
+
+    // A preset never touches bypass, so neither its undo nor its redo does,
+    // and the host hears nothing of it.
+    if (isPreset && bypass != nullptr)
+        counterpartIn (merged, bypass->tree, pluginData).removeProperty (bypass->property, nullptr);
+
+    {
+        const juce::ScopedValueSetter<bool> restoring (restoringState, ! isPreset);
+        mergeStateInto (pluginData, merged, undoManager.get());
+
+        // Listeners hear only properties that changed; every slot must take the
+        // restored value, also where the host had set another one.
+        for (auto* slot : hostParams)
+            if (slot->isBound() && ! (isPreset && slot == bypass))
+                slot->syncFromTree();
+    }
     stateLoaded();
 
-    if (! presetLoading)
-    {
+    if (! isPreset)
         undoManager->clearUndoHistory();
-    }
     else
-    {
         params.setProperty (id::presetundotimestamp, undoManager->getTimeOfUndoTransaction().toMilliseconds(), undoManager.get());
-        params.setProperty (id::bypass, wasBypassed, nullptr);
-    }
     return true;
 }
 } // namespace qrel

@@ -25,4 +25,6 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     rm -rf "$corpus"
 fi
 
+# The ctest run includes pluginval over the built bundle (skipped where the
+# tool is not beside the clone).
 xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace brivane::test;
@@ -73,4 +77,188 @@ TEST (StateHost, RestoredInstanceSoundsTheSame)
     for (int slot = 0; slot < pa.size(); ++slot)
         EXPECT_FLOAT_EQ (pb[slot]->getValue(), pa[slot]->getValue()) << slot;
     EXPECT_EQ (render (*b), outB);
+}
+
+namespace
+{
+std::vector<float> hostValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (auto* p : plugin.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+// For every parameter the end of its range farther from its current value:
+// every range represents 0 and 1 exactly, and each value moves by at least half.
+std::vector<float> farValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (auto* p : plugin.getParameters())
+        values.push_back (p->getValue() < 0.5f ? 1.0f : 0.0f);
+    return values;
+}
+
+void setFromHost (juce::AudioPluginInstance& plugin, const std::vector<float>& values)
+{
+    const auto& params = plugin.getParameters();
+    for (size_t i = 0; i < values.size(); ++i)
+        params[(int) i]->setValue (values[i]);
+}
+
+// What a session reopened from this chunk holds: the chunk restored in a new instance.
+std::vector<float> valuesRestoredFrom (const juce::MemoryBlock& chunk)
+{
+    auto fresh = loadBrivane();
+    if (fresh == nullptr)
+        return {};
+    fresh->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    return hostValues (*fresh);
+}
+
+juce::MemoryBlock savedChunk (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock chunk;
+    plugin.getStateInformation (chunk);
+    return chunk;
+}
+
+void expectValues (const std::vector<float>& actual, const std::vector<float>& expected, const char* when)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << when;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << "parameter " << i << ", " << when;
+}
+
+void processSilence (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+// A host that saves right after setting parameters (before the plug-in's timer
+// has written them into its state tree) must find them in the chunk.
+TEST (StateHost, HostValuesAreSavedWithoutWaitingForTheTimer)
+{
+    auto plugin = loadBrivane();
+    ASSERT_NE (plugin, nullptr);
+    pumpMessages (100);
+
+    const auto set = farValues (*plugin);
+    setFromHost (*plugin, set);
+    const auto chunk = savedChunk (*plugin);
+
+    expectValues (valuesRestoredFrom (chunk), set, "restored in a new instance");
+}
+
+// The state restoration check of plug-in validators: get the state, set every
+// parameter to another value, set the state back.
+TEST (StateHost, RestoreWinsOverHostValuesSetBeforeIt)
+{
+    auto plugin = loadBrivane();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    pumpMessages (100);
+
+    const auto saved = hostValues (*plugin);
+    const auto chunk = savedChunk (*plugin);
+    setFromHost (*plugin, farValues (*plugin));
+    plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectValues (hostValues (*plugin), saved, "right after the restore");
+
+    // Nothing the host set before may come back later, from the timer or from audio.
+    pumpMessages (300);
+    processSilence (*plugin, 8);
+    pumpMessages (300);
+    expectValues (hostValues (*plugin), saved, "after timer ticks and audio");
+    expectValues (valuesRestoredFrom (savedChunk (*plugin)), saved, "saved again");
+}
+
+// As the VST3 validator checks it: bypass set by the host (as a VST3 host does,
+// inside a process call) is saved, and a restore brings the host's bypass back.
+TEST (StateHost, BypassSurvivesSaveAndRestoreBothWays)
+{
+    auto plugin = loadBrivane();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    for (const float savedBypass : { 1.0f, 0.0f })
+    {
+        // Set off the host's message thread, the value reaches the plug-in with the next block.
+        std::thread automation ([&] { bypass->setValue (savedBypass); });
+        automation.join();
+        processSilence (*plugin, 1);
+        const auto chunk = savedChunk (*plugin);
+
+        bypass->setValue (1.0f - savedBypass);
+        plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (bypass->getValue(), savedBypass);
+
+        pumpMessages (200);
+        processSilence (*plugin, 2);
+        EXPECT_EQ (bypass->getValue(), savedBypass);
+        EXPECT_EQ ((bool) readHostedState (*plugin).getChildWithName ("params").getProperty ("bypass"), savedBypass != 0.0f);
+    }
+}
+
+namespace
+{
+// Counts the gestures a host hears, and ends that no start came before.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        ++starts;
+        ++open[index];
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        ++ends;
+        if (open[index] == 0)
+            ++endsWithoutStart;
+        else
+            --open[index];
+    }
+
+    std::mutex lock;
+    std::map<int, int> open;
+    int starts = 0, ends = 0, endsWithoutStart = 0;
+};
+} // namespace
+
+TEST (StateHost, HostRestoreLeavesGesturesBalanced)
+{
+    auto source = loadBrivane();
+    auto plugin = loadBrivane();
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (plugin, nullptr);
+    setFromHost (*source, farValues (*source));
+    pumpMessages (200);
+    const auto chunk = savedChunk (*source);
+    source.reset();
+
+    GestureCounter counter;
+    plugin->addListener (&counter);
+    plugin->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    pumpMessages (400); // well past the gesture close of 0.1 s
+    plugin->removeListener (&counter);
+
+    const std::lock_guard<std::mutex> l (counter.lock);
+    std::cerr << "starts " << counter.starts << " ends " << counter.ends << std::endl;
+    EXPECT_EQ (counter.starts, counter.ends);
+    EXPECT_EQ (counter.endsWithoutStart, 0);
 }

@@ -1,4 +1,5 @@
 #include "TestProcessor.h"
+#include "../host/TestHost.h"
 #include "framework/DataFolder.h"
 #include "framework/ParameterRangeKinds.h"
 #include "framework/PresetFiles.h"
@@ -8,6 +9,8 @@
 
 #include <memory>
 
+using brivane::test::pumpMessages;
+using brivane::test::SlotSpy;
 using brivane::test::TestProcessor;
 
 namespace
@@ -321,5 +324,141 @@ TEST (PresetFiles, InitFirstThenNaturalOrder)
         EXPECT_EQ ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
         if (c.sign != 0)
             EXPECT_EQ ((qrel::comparePresetFiles (c.b, c.a) > 0) - (qrel::comparePresetFiles (c.b, c.a) < 0), -c.sign);
+    }
+}
+
+namespace
+{
+// Host values that have not reached the tree yet: still queued, or handed to a
+// push posted to the message thread.
+enum class Pending { queued, handedOver };
+
+void setFromHost (StateProcessor& p, int slot, float normalised, Pending pending)
+{
+    p.hostParams[(size_t) slot]->setValue (normalised);
+    if (pending == Pending::handedOver)
+        p.pushHostParameterChangesToPluginData (true);
+}
+
+float savedGain (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return (float) qrel::readStateChunk (data.getData(), data.getSize()).getChildWithName (qrel::id::params)[TestProcessor::gain];
+}
+} // namespace
+
+TEST (StateRestore, ExportAndSaveCarryHostValuesNotYetInTheTree)
+{
+    const auto file = presets().getChildFile ("Host.brvnpreset");
+    for (const auto pending : { Pending::queued, Pending::handedOver })
+    {
+        StateProcessor p;
+        setFromHost (p, 1, 0.85f, pending); // gain 7
+        ASSERT_FLOAT_EQ (p.gainValue(), 2.0f);
+
+        p.command (qrel::id::exportprogram, file);
+        EXPECT_FLOAT_EQ (savedGain (file), 7.0f);
+
+        StateProcessor other;
+        other.restore (p.save());
+        EXPECT_FLOAT_EQ (other.gainValue(), 7.0f);
+        EXPECT_FLOAT_EQ (p.gainValue(), 2.0f); // saving leaves the tree to the push
+
+        pumpMessages (20);
+        p.tick();
+        EXPECT_FLOAT_EQ (p.gainValue(), 7.0f);
+    }
+}
+
+// A restore wins over host values set before it: every slot takes the restored
+// value and tells the host, also where the tree property did not change, and no
+// gesture is opened for it.
+TEST (StateRestore, RestoreDropsPendingHostValuesAndReportsEverySlot)
+{
+    for (const auto pending : { Pending::queued, Pending::handedOver })
+    {
+        StateProcessor p;
+        const auto chunk = p.save();
+        SlotSpy gainSpy, bypassSpy;
+        p.hostParams[1]->addListener (&gainSpy);
+        p.hostParams[0]->addListener (&bypassSpy);
+
+        setFromHost (p, 1, 0.85f, pending);
+        setFromHost (p, 0, 1.0f, Pending::queued);
+        p.restore (chunk);
+
+        EXPECT_FLOAT_EQ (p.hostParams[1]->get(), 2.0f);
+        EXPECT_EQ (p.hostParams[0]->get(), 0.0f);
+        ASSERT_EQ (gainSpy.values.size(), 1u);
+        EXPECT_NEAR (gainSpy.values[0], 0.6f, 1.0e-6f);
+        EXPECT_EQ (bypassSpy.values, (std::vector<float> { 0.0f }));
+
+        pumpMessages (20);
+        p.tick (10);
+        EXPECT_FLOAT_EQ (p.gainValue(), 2.0f);
+        EXPECT_FLOAT_EQ (p.hostParams[1]->get(), 2.0f);
+        EXPECT_FALSE ((bool) p.params[qrel::id::bypass]);
+        EXPECT_TRUE (gainSpy.gestures.empty());
+        EXPECT_TRUE (bypassSpy.gestures.empty());
+
+        p.hostParams[1]->removeListener (&gainSpy);
+        p.hostParams[0]->removeListener (&bypassSpy);
+    }
+}
+
+// A preset load keeps the bypass state the host set last, on undo and redo too,
+// and the host hears no bypass value from any of it.
+TEST (StateRestore, PresetLoadUndoAndRedoNeverTouchBypass)
+{
+    const struct
+    {
+        bool presetBypass, hostBypass;
+        Pending hostValue;
+    } cases[] = {
+        { true, false, Pending::queued },
+        { false, true, Pending::queued },
+        { true, false, Pending::handedOver },
+    };
+    const auto file = presets().getChildFile ("Bypass.brvnpreset");
+    for (const auto& c : cases)
+    {
+        StateProcessor p;
+        p.params.setProperty (qrel::id::bypass, c.presetBypass, nullptr);
+        p.params.setProperty (TestProcessor::gain, 6.0, nullptr);
+        p.command (qrel::id::exportprogram, file);
+
+        p.params.setProperty (qrel::id::bypass, ! c.hostBypass, nullptr);
+        p.params.setProperty (TestProcessor::gain, -1.0, nullptr);
+        p.tick (10);
+        p.undoManager->clearUndoHistory();
+
+        SlotSpy spy;
+        auto* bypass = p.hostParams[0];
+        bypass->addListener (&spy);
+        setFromHost (p, 0, c.hostBypass ? 1.0f : 0.0f, c.hostValue);
+
+        const auto expectBypass = [&] (const char* when)
+        {
+            EXPECT_EQ ((bool) p.params[qrel::id::bypass], c.hostBypass) << when;
+            EXPECT_EQ (bypass->get(), c.hostBypass ? 1.0f : 0.0f) << when;
+        };
+
+        p.command (qrel::id::loadprogram, file);
+        EXPECT_FLOAT_EQ (p.gainValue(), 6.0f);
+        expectBypass ("after the load");
+        ASSERT_TRUE (p.undoManager->undo());
+        EXPECT_FLOAT_EQ (p.gainValue(), -1.0f);
+        expectBypass ("after undo");
+        ASSERT_TRUE (p.undoManager->redo());
+        EXPECT_FLOAT_EQ (p.gainValue(), 6.0f);
+        expectBypass ("after redo");
+        pumpMessages (20);
+        p.tick (10);
+        expectBypass ("after the timer");
+
+        EXPECT_TRUE (spy.values.empty());
+        EXPECT_TRUE (spy.gestures.empty());
+        bypass->removeListener (&spy);
     }
 }
