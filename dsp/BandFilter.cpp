@@ -549,7 +549,8 @@ void BandFilter::prepare (float newSampleRate, int numChannels) noexcept
         inverseSampleRate = 1.0f / newSampleRate;
         design();
     }
-    cascade.setRampLength (int (newSampleRate * rampSeconds + 0.5f));
+    // At least a sample: at a rate of a few hertz the step would be 1 / 0.
+    cascade.setRampLength (std::max (1, int (newSampleRate * rampSeconds + 0.5f)));
     cascade.reset (numChannels);
 }
 
