@@ -13,6 +13,16 @@ namespace slot = brivane::slot;
 
 namespace
 {
+constexpr int numHostSlots = 32;
+// The engine's buffers are sized for blocks of at most this; the block
+// wrapper cuts longer host blocks.
+constexpr int maxSubBlockSize = 512;
+// Undo keeps every edit of a session, in at least this many transactions.
+constexpr int maxUndoUnits = 100000000;
+constexpr int minUndoTransactions = 1000;
+constexpr double displayTicksPerSecond = 30.0;
+// States saved by a later version are refused: they may mean what this one cannot.
+const char* const newestLoadableVersion = "1.1.2";
 constexpr float levelFloor = -80.0f; // the level range's minimum: silence
 // A band frequency no range produces: a larger stored value keeps the band
 // out of the rule for the highest band.
@@ -108,7 +118,7 @@ void addMonoInto (const ChannelBlockView& v, float* dest, int n) noexcept
 
 //==============================================================================
 BrivaneAudioProcessor::BrivaneAudioProcessor()
-    : qrel::PluginProcessor (32)
+    : qrel::PluginProcessor (numHostSlots)
 {
     for (auto& pair : oversamplers)
         for (auto& o : pair)
@@ -116,20 +126,20 @@ BrivaneAudioProcessor::BrivaneAudioProcessor()
     for (auto& h : measureHilbert)
     {
         h.reset (HilbertTransformer::create());
-        h->setBand (0.1f, 0.4f);
+        h->setBand (0.1f, 0.4f); // any valid band: prepare sets the measurement's own
     }
 
     saveStateAsXml = true;
-    undoManager->setMaxNumberOfStoredUnits (100000000, 1000);
+    undoManager->setMaxNumberOfStoredUnits (maxUndoUnits, minUndoTransactions);
 
-    globalParams.setProperty (qrel::id::guirate, 30.0, nullptr);
+    globalParams.setProperty (qrel::id::guirate, displayTicksPerSecond, nullptr);
     globalParams.setProperty (qrel::id::cycleallpresets, true, nullptr);
 
     brivane::createParameters (*this);
     paramsTree.setTree (params, nullptr);
     displayTree.setTree (pluginData.getChildWithName (qrel::id::vd), nullptr);
 
-    subBlockSplitter.maxSubBlockSize = 512;
+    subBlockSplitter.maxSubBlockSize = maxSubBlockSize;
     initialiseState();
 }
 
@@ -783,7 +793,7 @@ void BrivaneAudioProcessor::adjustMergedState (juce::ValueTree& merged)
 bool BrivaneAudioProcessor::canLoadState (const juce::ValueTree& state)
 {
     const auto stored = state.isValid() ? state.getProperty (qrel::id::version).toString() : juce::String();
-    return qrel::parseVersionNumber (stored) <= qrel::parseVersionNumber ("1.1.2");
+    return qrel::parseVersionNumber (stored) <= qrel::parseVersionNumber (newestLoadableVersion);
 }
 
 //==============================================================================
