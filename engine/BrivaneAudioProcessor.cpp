@@ -570,6 +570,9 @@ void BrivaneAudioProcessor::startBlock (int numSamples, int numChannels)
     updateLatency();
     for (int mode : blockBandModes)
         block.anyTrack = block.anyTrack || mode == bandTrack;
+    // Read once: all six analysers must see the same answer, or their frames
+    // would part.
+    block.analyse = isEditorOpen();
 }
 
 // The input as the bands that do not track take it: while a band tracks,
@@ -720,7 +723,7 @@ void BrivaneAudioProcessor::analyseDryInput (const ChannelBlockView& host) noexc
 {
     float* mix[1] = { bandBuffer.getChannel (0) };
     monoInto (host, mix[0], block.numSamples);
-    analysers[curveDryInput].pushSamples (ChannelBlockView (mix, 1, block.numSamples), audioTime, isEditorOpen());
+    analysers[curveDryInput].pushSamples (ChannelBlockView (mix, 1, block.numSamples), audioTime, block.analyse);
 }
 
 // The dry signal at its level, then the harmonics added one by one, before
@@ -728,7 +731,7 @@ void BrivaneAudioProcessor::analyseDryInput (const ChannelBlockView& host) noexc
 void BrivaneAudioProcessor::analyseDryAndHarmonics (const ChannelBlockView& host) noexcept
 {
     const int n = block.numSamples;
-    const bool analyse = isEditorOpen();
+    const bool analyse = block.analyse;
     float* mix[1] = { bandBuffer.getChannel (0) };
     const ChannelBlockView mono (mix, 1, n);
     monoInto (host, mix[0], n);

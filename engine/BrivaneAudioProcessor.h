@@ -178,6 +178,7 @@ private:
         int numChannels = 0;
         bool anyTrack = false;
         bool trackerRan = false;
+        bool analyse = false; // an editor is open: the analysers work out frames
         // A harmonic sum is cleared when a voice first adds into it; sums
         // that no voice reaches stay untouched this block.
         bool sumWritten[numHarmonics][2] = {};
