@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CachedImagePainter.h"
+#include "editor/PluginEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,7 +53,7 @@ protected:
 
 // A drawable button whose image sits on the look-and-feel's button
 // background, with its own image margins.
-class IconButtonVT : public juce::DrawableButton, public juce::Button::Listener
+class IconButtonVT : public juce::DrawableButton, public PluginComponent, public juce::Button::Listener
 {
 public:
     explicit IconButtonVT (const juce::String& name);

@@ -165,7 +165,9 @@ bool ColourScheme::loadFromFile (const juce::String& schemeName)
     if ((juce::int64) bytes.getSize() > maxSchemeFileSize)
         return false;
 
-    juce::XmlDocument document (bytes.toString());
+    // As JUCE's own XML file reader does: a byte-order mark selects UTF-16
+    // (either order) or UTF-8; without one the text is UTF-8.
+    juce::XmlDocument document (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
     const auto root = document.getDocumentElement();
     if (root == nullptr || root->getFirstChildElement() == nullptr)
         return false;

@@ -1,8 +1,10 @@
 #include "engine/BrivaneAudioProcessor.h"
 
+#include "editor/ScalablePluginEditor.h"
 #include "engine/BrivaneParameters.h"
 #include "engine/FastMath.h"
 #include "framework/StateChunk.h"
+#include "gui/BrivaneGUI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,33 +152,10 @@ juce::AudioProcessorParameter* BrivaneAudioProcessor::getBypassParameter() const
     return hostParams.empty() ? nullptr : hostParams.front();
 }
 
-namespace
-{
-// An editor counts itself in "editorsopen" while it exists: the display
-// analysers only work while one is open. Hosts may make and delete editors
-// off the message thread, where the timer reads the tree.
-class CountedEditor final : public juce::GenericAudioProcessorEditor
-{
-public:
-    explicit CountedEditor (qrel::PluginProcessor& p) : juce::GenericAudioProcessorEditor (p), owner (p) { count (1); }
-    ~CountedEditor() override { count (-1); }
-
-private:
-    void count (int change)
-    {
-        const juce::MessageManagerLock lock;
-        const int open = std::max (0, int (owner.params.getProperty (qrel::id::editorsopen, 0)) + change);
-        owner.params.setProperty (qrel::id::editorsopen, open, nullptr);
-    }
-
-    qrel::PluginProcessor& owner;
-};
-} // namespace
-
 juce::AudioProcessorEditor* BrivaneAudioProcessor::createEditor()
 {
-    auto* editor = new CountedEditor (*this);
-    updateHostDisplay();
+    auto* editor = new qrel::ScalablePluginEditor (this, std::make_unique<BrivaneGUI> (this));
+    updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
     return editor;
 }
 

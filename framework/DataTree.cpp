@@ -1,5 +1,7 @@
 #include "framework/DataTree.h"
 
+#include <juce_events/juce_events.h>
+
 namespace qrel
 {
 DataTree::DataTree()
@@ -15,7 +17,25 @@ DataTree::DataTree (juce::ValueTree t, juce::UndoManager* um)
 
 DataTree::~DataTree()
 {
+    alive.reset();
     tree.removeListener (this);
+}
+
+template <typename Call>
+void DataTree::deliver (Call&& call)
+{
+    if (! deliverOnMessageThread || juce::MessageManager::existsAndIsCurrentThread())
+    {
+        call (*this);
+        return;
+    }
+
+    std::weak_ptr<DataTree*> weak = alive;
+    juce::MessageManager::callAsync ([weak, call = std::forward<Call> (call)]() mutable
+    {
+        if (auto self = weak.lock())
+            call (**self);
+    });
 }
 
 void DataTree::setTree (juce::ValueTree t, juce::UndoManager* um)
@@ -48,6 +68,12 @@ void DataTree::addPropertyCallback (juce::Identifier id, PropertyCallback callba
 
 void DataTree::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    deliver ([changed = juce::ValueTree (changed), property] (DataTree& self) mutable
+             { self.dispatchPropertyChanged (changed, property); });
+}
+
+void DataTree::dispatchPropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
     if (onPropertyChanged)
         onPropertyChanged (changed, property);
 
@@ -64,13 +90,19 @@ void DataTree::valueTreePropertyChanged (juce::ValueTree& changed, const juce::I
 
 void DataTree::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (onChildAdded)
-        onChildAdded (parent, child);
+    deliver ([parent = juce::ValueTree (parent), child = juce::ValueTree (child)] (DataTree& self) mutable
+             {
+                 if (self.onChildAdded)
+                     self.onChildAdded (parent, child);
+             });
 }
 
 void DataTree::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)
 {
-    if (onChildRemoved)
-        onChildRemoved (parent, child, formerIndex);
+    deliver ([parent = juce::ValueTree (parent), child = juce::ValueTree (child), formerIndex] (DataTree& self) mutable
+             {
+                 if (self.onChildRemoved)
+                     self.onChildRemoved (parent, child, formerIndex);
+             });
 }
 } // namespace qrel

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace qrel
 {
@@ -32,6 +33,14 @@ public:
     // when the property is missing).
     void addPropertyCallback (juce::Identifier id, PropertyCallback callback);
 
+    // Components may only be touched on the message thread, but hosts change
+    // the state on threads of their own (state restore, prepare). With this
+    // on, changes made on another thread reach hooks and callbacks later on
+    // the message thread, with the value the property has by then, and never
+    // after this object is gone. Off (the default): called on the writer's
+    // thread, as the processor's own code needs.
+    void setDeliverOnMessageThread (bool shouldDeliverOnMessageThread) { deliverOnMessageThread = shouldDeliverOnMessageThread; }
+
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
@@ -52,6 +61,15 @@ private:
         }
     };
 
+    // Runs the call here when allowed, else posts it to the message thread.
+    template <typename Call>
+    void deliver (Call&& call);
+
+    void dispatchPropertyChanged (juce::ValueTree& changed, const juce::Identifier& property);
+
     std::map<juce::Identifier, PropertyCallback, ByText> propertyCallbacks;
+    bool deliverOnMessageThread = false;
+    // Posted calls hold a weak copy: they find it expired once this is gone.
+    std::shared_ptr<DataTree*> alive = std::make_shared<DataTree*> (this);
 };
 } // namespace qrel

@@ -153,6 +153,25 @@ TEST_F (SchemeFolder, BrokenOrMissingFilesLeaveTheSchemeAlone)
     }
 }
 
+TEST_F (SchemeFolder, Utf16FilesWithAByteOrderMarkAreRead)
+{
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                             "<colorscheme><color id=\"textmain\" r=\"1\" g=\"2\" b=\"3\" a=\"255\"/></colorscheme>");
+    for (const bool bigEndian : { false, true })
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.writeByte ((char) (bigEndian ? 0xFE : 0xFF));
+        bytes.writeByte ((char) (bigEndian ? 0xFF : 0xFE));
+        for (auto c : text)
+            bigEndian ? bytes.writeShortBigEndian ((short) c) : bytes.writeShort ((short) c);
+        ASSERT_TRUE (folder.getChildFile ("wide.xml").replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        ColourScheme scheme (folder);
+        EXPECT_TRUE (scheme.loadFromFile ("wide")) << bigEndian;
+        EXPECT_EQ (argb (scheme, cid::textmain), 0xFF010203u) << bigEndian;
+    }
+}
+
 TEST_F (SchemeFolder, FileNameAndEntryShapes)
 {
     // The extension is replaced from the last dot: "night.v2" reads night.xml.

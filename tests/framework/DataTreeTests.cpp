@@ -1,6 +1,11 @@
 #include "framework/DataTree.h"
 
+#include "tests/host/TestHost.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using qrel::DataTree;
 
@@ -92,4 +97,53 @@ TEST (DataTree, RetargetingMovesTheRegistrationWithoutCalls)
     a.setProperty (gain, 5, nullptr);
     b.setProperty (gain, 6, nullptr);
     EXPECT_EQ (t.log, juce::StringArray ({ "hook a.gain", "gain=5" }));
+}
+
+TEST (DataTree, EmptyCallbackAddedIsStoredButNeverCalled)
+{
+    juce::ValueTree params ("params");
+    DataTree dt (params, nullptr);
+    EXPECT_NO_THROW (dt.addPropertyCallback (gain, {}));
+    EXPECT_NO_THROW (params.setProperty (gain, 2, nullptr));
+}
+
+TEST (DataTree, ChangesFromOtherThreadsArriveOnTheMessageThreadWhenAsked)
+{
+    juce::ValueTree params ("params");
+    auto dt = std::make_unique<DataTree> (params, nullptr);
+    dt->setDeliverOnMessageThread (true);
+
+    struct Call { bool onMessageThread; juce::String value; };
+    std::vector<Call> calls;
+    juce::StringArray hooks;
+    dt->onPropertyChanged = [&] (juce::ValueTree&, juce::Identifier p) { hooks.add (p.toString()); };
+    dt->setPropertyCallback (gain, [&] (const juce::var& v)
+    {
+        calls.push_back ({ juce::MessageManager::existsAndIsCurrentThread(), v.toString() });
+    });
+
+    params.setProperty (gain, 1, nullptr); // the message thread: at once
+    ASSERT_EQ (calls.size(), 1u);
+
+    std::thread ([&] { params.setProperty (gain, 2, nullptr); params.setProperty (gain, 3, nullptr); }).join();
+    EXPECT_EQ (calls.size(), 1u) << "nothing ran on the writer's thread";
+    brivane::test::pumpMessages (20);
+    ASSERT_EQ (calls.size(), 3u);
+    for (const auto& c : calls)
+        EXPECT_TRUE (c.onMessageThread);
+    EXPECT_EQ (calls[2].value, "3") << "the value the property has on arrival";
+    EXPECT_EQ (hooks.size(), 3);
+
+    // Posted, then the object goes before the message loop runs.
+    std::thread ([&] { params.setProperty (gain, 4, nullptr); }).join();
+    dt.reset();
+    brivane::test::pumpMessages (20);
+    EXPECT_EQ (calls.size(), 3u);
+
+    // By default the writer's thread runs the callback itself.
+    DataTree plain (params, nullptr);
+    std::atomic<bool> ranOnWriter { false };
+    plain.setPropertyCallback (gain, [&] (const juce::var&) { ranOnWriter = ! juce::MessageManager::existsAndIsCurrentThread(); });
+    std::thread ([&] { params.setProperty (gain, 5, nullptr); }).join();
+    EXPECT_TRUE (ranOnWriter.load());
 }

@@ -1,0 +1,372 @@
+#include "editor/PresetGUIManager.h"
+
+#include "editor/LinkLauncher.h"
+#include "editor/PluginEditor.h"
+#include "editor/PresetSection.h"
+#include "editor/PresetTree.h"
+#include "framework/Identifiers.h"
+#include "framework/PresetFiles.h"
+
+namespace qrel
+{
+namespace
+{
+const char* const savePrompt =
+    "Edit the preset name here. Create preset subfolders by adding path separators (\"Category\\Presetname\").";
+} // namespace
+
+//==============================================================================
+void SystemPresetDialogs::askForText (const std::string& title, const std::string& prompt,
+                                      const std::string& initialText, juce::Component* parent, TextInputDone done)
+{
+    showTextInputDialog (title, prompt, initialText, parent, std::move (done));
+}
+
+bool isOkResult (int alertResult)
+{
+    return alertResult == 1;
+}
+
+void SystemPresetDialogs::confirm (const juce::String& title, const juce::String& message,
+                                   juce::Component* associated, std::function<void (bool)> done)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, " OK ", "Cancel",
+                                        associated,
+                                        juce::ModalCallbackFunction::create ([done = std::move (done)] (int result) {
+                                            done (isOkResult (result));
+                                        }));
+}
+
+void SystemPresetDialogs::notify (const juce::String& title, const juce::String& message, juce::Component* associated)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, " OK ",
+                                            associated);
+}
+
+void SystemPresetDialogs::chooseFile (const FileRequest& request,
+                                      std::function<void (const juce::Array<juce::File>&)> done)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.patterns, true);
+    const int flags = request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                         | juce::FileBrowserComponent::warnAboutOverwriting
+                                   : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    fileChooser->launchAsync (flags, [done = std::move (done)] (const juce::FileChooser& chooser) {
+        done (chooser.getResults());
+    });
+}
+
+void SystemPresetDialogs::openFolder (const juce::File& folder)
+{
+    // An absolute path is never taken for one of xdg-open's options.
+    if (folder.isDirectory() && juce::File::isAbsolutePath (folder.getFullPathName()) && LinkLauncher::run != nullptr)
+        LinkLauncher::run ({ "xdg-open", folder.getFullPathName() });
+}
+
+//==============================================================================
+PresetGUIManager::PresetGUIManager (const juce::ValueTree& stateTree, const juce::String& header,
+                                    const juce::String& presetExtension, FeatureLevel level, juce::File folder,
+                                    juce::Identifier loadCommand, juce::Identifier exportCommand,
+                                    std::unique_ptr<PresetDialogs> dialogsToUse)
+    : menuHeader (header),
+      presetFolder (std::move (folder)),
+      featureLevel (level),
+      state (stateTree),
+      dialogs (std::move (dialogsToUse)),
+      presetExtensions { presetExtension }
+{
+    loadPresetCallback = [this, loadCommand] (juce::String path) { postCommand (loadCommand, path); };
+    exportPresetCallback = [this, exportCommand] (juce::String path) { postCommand (exportCommand, path); };
+}
+
+PresetGUIManager::~PresetGUIManager() = default;
+
+void PresetGUIManager::postCommand (const juce::Identifier& command, const juce::String& path)
+{
+    postGuiEvent (state, command, path);
+}
+
+juce::String PresetGUIManager::getPresetWildcard() const
+{
+    return presetExtensions.empty() ? juce::String ("*.*") : "*." + presetExtensions.front();
+}
+
+juce::String PresetGUIManager::getPresetWildcards() const
+{
+    auto patterns = getPresetWildcard();
+    for (size_t i = 1; i < presetExtensions.size(); ++i)
+        patterns << ";*." << presetExtensions[i];
+    return patterns;
+}
+
+//==============================================================================
+juce::PopupMenu PresetGUIManager::buildPresetMenu (const juce::String& currentFile)
+{
+    juce::PopupMenu menu;
+    if (menuHeader.isNotEmpty())
+        menu.addSectionHeader (menuHeader);
+
+    addPresetFolderToMenu (menu, presetFolder, getPresetWildcard(), currentFile, 0);
+    menu.addSeparator();
+
+    menu.addItem (saveItem, "save current preset..");
+    if (featureLevel == full)
+    {
+        menu.addItem (importItem, "import preset..");
+        menu.addItem (exportItem, "export current preset..");
+    }
+    menu.addItem (manageItem, juce::String ("manage presets in ") + "explorer" + "..");
+    return menu;
+}
+
+void PresetGUIManager::addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder,
+                                              const juce::String& pattern, const juce::String& currentFile, int depth)
+{
+    if (depth == 0)
+        menuItemFiles.clear();
+    if ((int) menuItemFiles.size() >= maxListedPresetFiles || depth > maxPresetFolderDepth)
+        return;
+
+    addPresetSubfoldersToMenu (menu, folder, pattern, currentFile, depth);
+
+    for (const auto& file : sortedPresetFiles (folder, pattern))
+    {
+        const int itemId = firstPresetItem + (int) menuItemFiles.size();
+        const auto path = file.getFullPathName();
+        menu.addItem (itemId, file.getFileNameWithoutExtension(), true, path == currentFile);
+        menuItemFiles[itemId] = path;
+    }
+}
+
+void PresetGUIManager::addPresetSubfoldersToMenu (juce::PopupMenu& menu, const juce::File& folder,
+                                                  const juce::String& pattern, const juce::String& currentFile,
+                                                  int depth)
+{
+    for (const auto& sub : sortedPresetFolders (folder))
+    {
+        juce::PopupMenu subMenu;
+        addPresetFolderToMenu (subMenu, sub, pattern, currentFile, depth + 1);
+
+        bool hasItems = false;
+        for (juce::PopupMenu::MenuItemIterator it (subMenu); it.next();)
+            hasItems = hasItems || ! it.getItem().isSeparator;
+        if (hasItems)
+            menu.addSubMenu (sub.getFileNameWithoutExtension(), subMenu);
+    }
+}
+
+void PresetGUIManager::showPresetMenu (juce::Component* target, const juce::String& currentName,
+                                       const juce::String& currentFile)
+{
+    currentPresetName = currentName;
+    if (target == nullptr)
+        return;
+    editor = target->findParentComponentOfClass<PluginEditor>();
+
+    auto menu = buildPresetMenu (currentFile);
+
+    // Below the whole preset bar, at least as wide as it.
+    juce::Component* areaComponent = target->findParentComponentOfClass<PresetSection>();
+    if (areaComponent == nullptr)
+        areaComponent = target;
+    const auto area = areaComponent->getScreenBounds();
+    const int minimumWidth = juce::roundToInt ((float) area.getWidth() / juce::Component::getApproximateScaleFactorForComponent (target));
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (target)
+                             .withTargetScreenArea (area)
+                             .withMinimumWidth (minimumWidth)
+                             .withMaximumNumColumns (1);
+
+    juce::Component::SafePointer<PresetGUIManager> safe (this);
+    menu.showMenuAsync (options, [safe] (int result) {
+        if (safe != nullptr && result != 0)
+            safe->presetMenuAction (result);
+    });
+}
+
+void PresetGUIManager::presetMenuAction (const int& result)
+{
+    if (result >= firstPresetItem)
+    {
+        // An id without a file behind it loads nothing.
+        const auto it = menuItemFiles.find (result);
+        if (it != menuItemFiles.end() && it->second.isNotEmpty())
+            loadPresetCallback (it->second);
+        return;
+    }
+
+    switch (result)
+    {
+        case saveItem:
+            saveCurrentProgramFlow (editor != nullptr ? editor->getUndoManager() : nullptr, currentPresetName);
+            break;
+        case importItem:
+            importPreset();
+            break;
+        case exportItem:
+            exportPreset();
+            break;
+        case manageItem:
+            if (presetFolder != juce::File() && presetFolder.isDirectory())
+                dialogs->openFolder (presetFolder);
+            break;
+        case extraItem:
+            if (editor != nullptr)
+                editor->presetMenuExtraAction();
+            break;
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void PresetGUIManager::importPreset()
+{
+    const auto patterns = getPresetWildcards();
+    PresetDialogs::FileRequest request { "Import a preset file (" + patterns + ")", {}, patterns, false };
+    juce::Component::SafePointer<PresetGUIManager> safe (this);
+    dialogs->chooseFile (request, [safe] (const juce::Array<juce::File>& results) {
+        if (safe != nullptr && results.size() == 1)
+            safe->loadPresetIfValid (results.getReference (0).getFullPathName());
+    });
+}
+
+bool PresetGUIManager::loadPresetIfValid (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return false;
+
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    if (dot < 0)
+        return false;
+    const auto extension = name.substring (dot + 1);
+    for (const auto& allowed : presetExtensions)
+    {
+        if (extension.equalsIgnoreCase (allowed))
+        {
+            loadPresetCallback (path);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PresetGUIManager::exportPreset()
+{
+    const auto programName = state.getChildWithName (id::params).getProperty (id::progname).toString();
+    const auto name = programName.substring (juce::jmax (programName.lastIndexOfChar ('/'), programName.lastIndexOfChar ('\\')) + 1);
+
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto lastFolder = state.getChildWithName (id::globalparams).getProperty (id::lastexportfolder).toString();
+    if (lastFolder.isNotEmpty() && juce::File::isAbsolutePath (lastFolder))
+        folder = juce::File (lastFolder);
+
+    juce::File initial;
+    if (folder != juce::File())
+        initial = (name.isEmpty() || name == "." || name == "..") ? folder : folder.getChildFile (name);
+
+    auto pattern = getPresetWildcard();
+    if (pattern.isEmpty())
+        pattern = "*";
+
+    PresetDialogs::FileRequest request { "Export current preset to disk.", initial, pattern, true };
+    juce::Component::SafePointer<PresetGUIManager> safe (this);
+    dialogs->chooseFile (request, [safe] (const juce::Array<juce::File>& results) {
+        if (safe == nullptr || results.size() != 1)
+            return;
+        const auto& file = results.getReference (0);
+        safe->exportPresetCallback (file.getFullPathName());
+        safe->state.getChildWithName (id::globalparams)
+            .setProperty (id::lastexportfolder, file.getParentDirectory().getFullPathName(), nullptr);
+    });
+}
+
+//==============================================================================
+juce::File PresetGUIManager::fileForTypedName (const juce::String& name) const
+{
+    if (presetFolder == juce::File())
+        return {};
+    // A leading separator or "~" would make the name a path of its own.
+    if (name.startsWithChar ('/') || name.startsWithChar ('\\') || name.startsWithChar ('~')
+        || juce::File::isAbsolutePath (name))
+        return {};
+
+    juce::StringArray parts;
+    parts.addTokens (name, "\\/", "");
+    if (parts.contains (".."))
+        return {};
+
+    const auto file = presetFileForName (name, presetFolder);
+    if (file == juce::File() || ! file.isAChildOf (presetFolder))
+        return {};
+    return presetExtensions.empty() ? file : file.withFileExtension (presetExtensions.front());
+}
+
+void PresetGUIManager::saveCurrentProgramFlow (juce::UndoManager* undoManager, const juce::String& currentName)
+{
+    juce::Component* parent = editor;
+    juce::Component::SafePointer<PresetGUIManager> safe (this);
+    dialogs->askForText ("Add preset to menu.", savePrompt, currentName.toStdString(), parent,
+                         [safe, undoManager] (int cancelled, std::string text) {
+                             if (safe == nullptr || cancelled != 0)
+                                 return;
+                             auto& self = *safe;
+                             const auto name = juce::String::fromUTF8 (text.data(), (int) text.size());
+
+                             const auto target = self.fileForTypedName (name);
+                             if (target == juce::File())
+                             {
+                                 self.dialogs->notify ("Invalid preset name.",
+                                                       "\"" + name + "\" cannot be stored in the presets folder. "
+                                                       "Use a name without \"..\" that does not start with a path separator.",
+                                                       self.editor);
+                                 return;
+                             }
+
+                             if (self.featureLevel == full)
+                             {
+                                 auto params = self.state.getChildWithName (id::params);
+                                 params.setProperty (id::progname, name, undoManager);
+                                 const juce::int64 time = undoManager != nullptr
+                                                              ? undoManager->getTimeOfUndoTransaction().toMilliseconds()
+                                                              : 0;
+                                 params.setProperty (id::presetundotimestamp, time, undoManager);
+                             }
+
+                             if (target.exists())
+                                 self.confirmAndStore (target, name);
+                             else
+                                 self.storePresetFile (target.getFullPathName());
+                         });
+}
+
+void PresetGUIManager::confirmAndStore (const juce::File& target, const juce::String& typedName)
+{
+    const bool init = target.getFileNameWithoutExtension().equalsIgnoreCase ("init");
+    const juce::String title = init ? "Replace Init preset?" : "Replace existing preset?";
+    const juce::String message =
+        init ? "The Init preset gets automatically loaded when new instances of Brivane are created. Do you want to overwrite the initial settings?"
+             : "\"" + typedName + "\" already exists in the presets folder. Do you want to overwrite the file?";
+
+    juce::Component::SafePointer<PresetGUIManager> safe (this);
+    const auto path = target.getFullPathName();
+    dialogs->confirm (title, message, editor, [safe, path] (bool ok) {
+        if (safe != nullptr && ok)
+            safe->storePresetFile (path);
+    });
+}
+
+void PresetGUIManager::storePresetFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+    const juce::File file (path);
+    if (file.getParentDirectory().createDirectory().failed())
+        return;
+    exportPresetCallback (path);
+}
+} // namespace qrel
