@@ -95,12 +95,15 @@ Settings settingsFor (int which)
 // partitions off the block grid and double their work in every later block.
 // The first second runs untimed, so ramps, fades and impulse responses have
 // settled; the state then is steady.
+// A between-blocks call (the message thread's tick, with an editor open) runs
+// after every block and is left out of the timing.
 template <typename Process>
-void renderTimed (benchmark::State& state, int block, Process&& process)
+void renderTimed (benchmark::State& state, int block, Process&& process, const std::function<void()>& betweenBlocks = {})
 {
     const auto& noise = pinkNoise();
     std::vector<std::vector<float>> work (2, std::vector<float> (size_t (totalSamples)));
     juce::MidiBuffer midi;
+    double untimed = 0.0;
 
     auto runRange = [&] (int from, int to) {
         int pos = from;
@@ -109,6 +112,12 @@ void renderTimed (benchmark::State& state, int block, Process&& process)
             float* ptrs[2] = { work[0].data() + pos, work[1].data() + pos };
             juce::AudioBuffer<float> buffer (ptrs, 2, block);
             process (buffer, midi);
+            if (betweenBlocks)
+            {
+                const double start = threadCpuSeconds();
+                betweenBlocks();
+                untimed += threadCpuSeconds() - start;
+            }
         }
         return pos - from;
     };
@@ -122,9 +131,10 @@ void renderTimed (benchmark::State& state, int block, Process&& process)
         state.PauseTiming();
         work = noise;
         state.ResumeTiming();
+        untimed = 0.0;
         const double start = threadCpuSeconds();
         const int rendered = runRange (0, totalSamples);
-        cpu += threadCpuSeconds() - start;
+        cpu += threadCpuSeconds() - start - untimed;
         audio += double (rendered) / rate;
         benchmark::DoNotOptimize (work[0].data());
     }
@@ -154,6 +164,32 @@ void engineDirect (benchmark::State& state)
     for (const auto& [property, value] : settingsFor (int (state.range (0))))
         p->params.setProperty (property, value, nullptr);
     renderTimed (state, hostBlock, [&] (auto& buffer, auto& midi) { p->processBlock (buffer, midi); });
+}
+
+// Cases 1-5 driven directly with an editor open: the six display analysers
+// take their frames. The processor's tick (30 a second, on the message
+// thread) builds the published curves between blocks; it is timed apart, as
+// "tick_cpu_pct", the message thread's share of one core.
+void engineDirectEditorOpen (benchmark::State& state)
+{
+    auto p = makeProcessor (hostBlock);
+    p->params.setProperty (qrel::id::editorsopen, 1, nullptr);
+    for (const auto& [property, value] : settingsFor (int (state.range (0))))
+        p->params.setProperty (property, value, nullptr);
+
+    const int blocksPerTick = std::max (1, int (rate / 30.0) / hostBlock);
+    int blocks = 0;
+    double tickCpu = 0.0;
+    renderTimed (state, hostBlock, [&] (auto& buffer, auto& midi) { p->processBlock (buffer, midi); },
+                 [&] {
+                     if (++blocks % blocksPerTick != 0)
+                         return;
+                     const double start = threadCpuSeconds();
+                     p->timerTick();
+                     tickCpu += threadCpuSeconds() - start;
+                 });
+    const double audio = double (blocks) * hostBlock / rate;
+    state.counters["tick_cpu_pct"] = audio > 0.0 ? 100.0 * tickCpu / audio : 0.0;
 }
 
 //==============================================================================
@@ -268,6 +304,9 @@ void registerAll()
         benchmark::RegisterBenchmark ((std::string ("engine/hosted/") + caseNames[which]).c_str(), engineHosted)
             ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
     }
+    for (int which = 0; which < 4; ++which)
+        benchmark::RegisterBenchmark ((std::string ("engine/direct_editor_open/") + caseNames[which]).c_str(), engineDirectEditorOpen)
+            ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
     for (int which : { 0, 2 })
         benchmark::RegisterBenchmark ((std::string ("engine/direct_editor_open/") + caseNames[which]).c_str(), engineDirect)
             ->Args ({ which, 1 })->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);

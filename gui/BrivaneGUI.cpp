@@ -1,23 +1,36 @@
 #include "gui/BrivaneGUI.h"
 
 #include "editor/ColourIds.h"
+#include "editor/Icons.h"
 #include "editor/LookNFeel.h"
 #include "editor/PresetGUIManager.h"
+#include "editor/ScalablePluginEditor.h"
 #include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
 #include "framework/DataFolder.h"
 #include "framework/GlobalRanges.h"
 #include "framework/PresetFiles.h"
-#include "framework/Identifiers.h"
 #include "gui/HelpTexts.h"
 #include "gui/ProductColours.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
+namespace bid = brivane::id;
+
 // Reset values of the level sliders: 20 log10 (1 / n^2) for harmonic n.
 constexpr float levelDefaults[5] { 0.0f, -12.041f, -19.084f, -24.082f, -27.959f };
 const juce::Point<float> thumbTextOffsets[5] { { -0.6f, 0.0f }, { 0.0f, -0.1f }, { 0.0f, 0.0f }, { -0.7f, -0.2f }, { -0.2f, 0.1f } };
 const juce::String* const levelHelp[5] { &helpLevelH1, &helpLevelH2, &helpLevelH3, &helpLevelH4, &helpLevelH5 };
+const juce::String* const soloHelp[5] { &helpSoloH1, &helpSoloH2, &helpSoloH3, &helpSoloH4, &helpSoloH5 };
+
+// The size menu's rows, in menu order.
+constexpr float guiSizePercents[3] { 200.0f, 125.0f, 90.0f };
+
+constexpr float screenshotScale = 2.4f;
 
 void setResetValue (qrel::BrivaneSlider& slider, const qrel::ParameterRange& range, float plainValue)
 {
@@ -25,43 +38,113 @@ void setResetValue (qrel::BrivaneSlider& slider, const qrel::ParameterRange& ran
     slider.defaultValue = plainValue;
     slider.setDoubleClickReturnValue (true, range.convertTo0to1 (plainValue), juce::ModifierKeys::altModifier);
 }
+
+// The window-size icon: a diagonal bar from the top-left to the bottom-right
+// corner of a 45 x 45 square, with an arrow head at each end, 5 units wide
+// with round ends.
+juce::Path createWindowSizeIcon()
+{
+    juce::Path centreLines;
+    centreLines.startNewSubPath (60.0f, 50.0f);
+    centreLines.lineTo (40.0f, 50.0f);
+    centreLines.lineTo (40.0f, 70.0f);
+    centreLines.startNewSubPath (40.0f, 50.0f);
+    centreLines.lineTo (80.0f, 90.0f);
+    centreLines.startNewSubPath (60.0f, 90.0f);
+    centreLines.lineTo (80.0f, 90.0f);
+    centreLines.lineTo (80.0f, 70.0f);
+
+    juce::Path icon;
+    juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (icon, centreLines);
+    icon.setUsingNonZeroWinding (true);
+    return icon;
+}
+
+bool readBool (const juce::ValueTree& tree, const juce::Identifier& property)
+{
+    return (bool) tree.getProperty (property, false);
+}
 } // namespace
 
 BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owner)
 {
+    auto* undoManager = getUndoManager();
+
     applyProductDefaultColours (*colourScheme);
     globalParams = getStateChild (qrel::id::globalparams);
     // A scheme file overrides the product's colours as well as the library's.
-    colourScheme->loadFromFile (globalParams.getProperty (qrel::id::guicolorscheme).toString());
+    builtScheme = globalParams.getProperty (qrel::id::guicolorscheme).toString();
+    colourScheme->loadFromFile (builtScheme);
+    // The editor base's relay already passes globalparams changes on to
+    // valueTreePropertyChanged, on the message thread.
 
     paramsData.setDeliverOnMessageThread (true);
-    paramsData.setTree (getStateChild (qrel::id::params), getUndoManager());
+    paramsData.setTree (getStateChild (qrel::id::params), undoManager);
+
+    auto& lnf = getLookAndFeel();
+    lnf.setColour (juce::PopupMenu::highlightedBackgroundColourId, getColour (cid::selectionmain, {}));
+    lnf.setColour (juce::PopupMenu::backgroundColourId, getColour (cid::presetbackground, {}).withAlpha ((juce::uint8) 252));
+    lnf.setColour (juce::PopupMenu::highlightedTextColourId, getColour (cid::dispbackground, {}));
+    lnf.setColour (juce::PopupMenu::textColourId, getColour (cid::dispbackground, {}));
+    lnf.setColour (qrel::LookNFeel::callOutOutlineColourId, juce::Colour (0x66000000));
 
     titleButton = std::make_unique<juce::TextButton> ("title");
+    addAndMakeVisible (*titleButton);
+    titleButton->setTooltip (helpSettings);
     titleButton->setButtonText ({});
     titleButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00FFFFFF));
     titleButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x004444FF));
-    titleButton->setTooltip (helpSettings);
-    addAndMakeVisible (*titleButton);
 
     presetSection = std::make_unique<qrel::PresetSection> (this);
     addAndMakeVisible (*presetSection);
 
-    presetManager = std::make_unique<qrel::PresetGUIManager> (pluginData, "", qrel::presetFileExtension,
+    const auto makeUndoRedo = [this] (std::unique_ptr<qrel::IconButtonVT>& button, const char* name, int direction, const juce::String& tip)
+    {
+        button = std::make_unique<qrel::IconButtonVT> (name);
+        addAndMakeVisible (*button);
+        button->setTooltip (tip);
+        const auto icon = createUndoRedoIcon (direction, getColour (cid::presetbackground, {}));
+        button->setImages (icon.get());
+        button->padding = 1.0f;
+        button->resized();
+        button->repaint();
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+        button->setColour (juce::TextButton::buttonOnColourId, getColour (cid::toprowbuttonbg, {}));
+    };
+    makeUndoRedo (undoButton, "undo", 0, helpUndo);
+    makeUndoRedo (redoButton, "redo", 1, helpRedo);
+
+    bypassButton = std::make_unique<qrel::PathButton> ("enabled");
+    addAndMakeVisible (*bypassButton);
+    bypassButton->setTooltip (helpBypass);
+    {
+        std::unique_ptr<juce::DrawablePath> icon (createBypassIcon (getColour (cid::buttoncontent, {})));
+        bypassButton->setPath (icon->getPath(), getColour (cid::presetbackground, {}).withAlpha ((juce::uint8) 128),
+                               getColour (cid::selectionmain, {}));
+    }
+    bypassButton->setPadding (1.5f);
+    bypassButton->setClickingTogglesState (true);
+    bypassButton->onClick = [this] { toggleBypass(); };
+    paramsData.addPropertyCallback (qrel::id::bypass, [this] (const juce::var& v)
+                                    { bypassButton->setToggleState (! (bool) v, juce::dontSendNotification); });
+    qrel::setParameterId (*bypassButton, brivane::slot::bypass);
+
+    presetManager = std::make_unique<qrel::PresetGUIManager> (pluginData, juce::String(), qrel::presetFileExtension,
                                                               qrel::PresetGUIManager::full, qrel::getDataSubfolder ("Presets"),
                                                               qrel::id::loadprogram, qrel::id::exportprogram);
-    // The preset bar, undo, redo and bypass go into the top row, the
-    // spectrum display between it and the sliders.
 
     aboutScreen = std::make_unique<qrel::AboutScreen> (this);
     addChildComponent (*aboutScreen);
+
+    spectrumDisplay = std::make_unique<qrel::SpectrumDisplay> (this);
+    addAndMakeVisible (*spectrumDisplay);
 
     const juce::Identifier sliderColours[5] { cid::harmonic1slider, cid::harmonic2slider, cid::harmonic3slider,
                                               cid::harmonic4slider, cid::harmonic5slider };
     for (int i = 0; i < 5; ++i)
     {
         createLevelSlider (levelSliders[(size_t) i], "h" + juce::String (i + 1), juce::String (i + 1), getColour (sliderColours[i], {}),
-                           brivane::id::level_h[i], *levelHelp[i], brivane::slot::levelH1 + i);
+                           bid::level_h[i], *levelHelp[i], brivane::slot::levelH1 + i);
         levelSliders[(size_t) i]->setThumbTextOffset (thumbTextOffsets[i]);
     }
     for (int i = 0; i < 5; ++i)
@@ -69,10 +152,53 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     levelSliders[0]->showZeroMark = true;
     levelSliders[0]->repaint();
 
-    const struct { const char* name; const char* caption; const juce::Identifier* property; const qrel::ParameterRange* range; const juce::String* help; int slot; } globals[] {
-        { "Dynamics", "DYNAMICS", &brivane::id::dynamics, &qrel::pr::zeroToOne, &helpDynamics, brivane::slot::dynamics },
+    phaseMatchButton = std::make_unique<qrel::BrivaneSoloButton> ("h1 phase match");
+    addAndMakeVisible (*phaseMatchButton);
+    phaseMatchButton->setTooltip (helpPhaseMatch);
+    {
+        const auto icon = createPhaseMatchIcon (getColour (cid::buttoncontent, {}));
+        phaseMatchButton->setPath (icon->getPath(), getColour (cid::buttoncontent, {}), getColour (cid::selectionmain, {}));
+    }
+    phaseMatchButton->setPadding (2.0f);
+    phaseMatchButton->setClickingTogglesState (true);
+    phaseMatchButton->getToggleStateValue().referTo (paramsData.tree.getPropertyAsValue (bid::phasemode, undoManager));
+    qrel::setParameterId (*phaseMatchButton, brivane::slot::phaseMode);
+
+    const auto glyph = createTextPath ("S", juce::Font::plain);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& property = bid::solo_h[i];
+        auto& button = soloButtons[(size_t) i];
+        button = std::make_unique<qrel::BrivaneSoloButton> ("Solo " + juce::String (i + 1));
+        addAndMakeVisible (*button);
+        qrel::setParameterId (*button, brivane::slot::soloH1 + i);
+        button->setPath (glyph, getColour (cid::buttoncontent, {}), getColour (cid::selectionmain, {}));
+        button->setPadding (3.0f);
+        button->getToggleStateValue().referTo (paramsData.tree.getPropertyAsValue (property, undoManager));
+        button->onClick = [this, i] { toggleSolo (i); };
+        const auto follow = [this, i] (const juce::var& v)
+        {
+            soloButtons[(size_t) i]->setToggleState ((bool) v, juce::dontSendNotification);
+            updateLevelEnablement();
+        };
+        paramsData.setPropertyCallback (property, follow);
+        follow (paramsData.tree.getProperty (property));
+    }
+    for (int i = 0; i < 5; ++i)
+        soloButtons[(size_t) i]->setTooltip (*soloHelp[i]);
+
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        const juce::Identifier* property;
+        const qrel::ParameterRange* range;
+        const juce::String* help;
+        int slot;
+    } globals[] {
+        { "Dynamics", "DYNAMICS", &bid::dynamics, &qrel::pr::zeroToOne, &helpDynamics, brivane::slot::dynamics },
         { "Drive", "DRIVE", &qrel::id::drive, &brivane::driveRange, &helpDrive, brivane::slot::drive },
-        { "Spread", "SPREAD", &brivane::id::stereospread, &qrel::pr::minusOneToOne, &helpSpread, brivane::slot::spread },
+        { "Spread", "SPREAD", &bid::stereospread, &qrel::pr::minusOneToOne, &helpSpread, brivane::slot::spread },
     };
     for (size_t j = 0; j < 3; ++j)
     {
@@ -83,22 +209,36 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     }
     paramsData.addPropertyCallback (qrel::id::numoutch, [this] (const juce::var& v) { bindSpreadControl (v); });
 
-    createKnob (knobs[3], "Strength", brivane::id::strength, &qrel::pr::percent0To200, helpStrength);
+    createKnob (knobs[3], "Strength", bid::strength, &qrel::pr::percent0To200, helpStrength);
     createKnobLabel (knobLabels[3], "STRENGTH", juce::Justification::bottomLeft, helpStrength);
     setResetValue (*knobs[3], qrel::pr::percent0To200, 100.0f);
     knobs[3]->setBarOriginValue (0.0f);
     knobs[3]->showZeroMark = true;
     knobs[3]->repaint();
 
-    paramsData.addPropertyCallback (brivane::id::dynamics, [this] (const juce::var& v)
+    paramsData.addPropertyCallback (bid::dynamics, [this] (const juce::var& v)
     {
         const bool on = (float) v > 0.0f;
         knobs[1]->setEnabled (on);
         knobLabels[1]->setEnabled (on);
     });
+    paramsData.addPropertyCallback (bid::strength, [this] (const juce::var&) { updateLevelEnablement(); });
     qrel::setParameterId (*knobLabels[3], brivane::slot::strength);
     qrel::setParameterId (*knobs[3], brivane::slot::strength);
 
+    sizeButton = std::make_unique<qrel::PathButton> ("resize");
+    addAndMakeVisible (*sizeButton);
+    sizeButton->setTooltip (helpWindowSize);
+    sizeButton->setPath (createWindowSizeIcon(), getColour (cid::horisliders, {}), getColour (cid::selectionmain, {}));
+    sizeButton->setPadding (3.0f);
+    sizeButton->setClickingTogglesState (false);
+    sizeButton->onClick = [this] { _resizeMenu(); };
+
+    undoManager->addChangeListener (this);
+    changeListenerCallback (undoManager);
+
+    undoButton->onClick = [this] { getUndoManager()->undo(); };
+    redoButton->onClick = [this] { getUndoManager()->redo(); };
     titleButton->onClick = [this] { showGlobalSettings(); };
 
     setSize (baseWidth, baseHeight);
@@ -107,26 +247,23 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
 
 BrivaneGUI::~BrivaneGUI()
 {
-    for (auto it = knobLabels.rbegin(); it != knobLabels.rend(); ++it)
-        it->reset();
-    for (auto it = knobs.rbegin(); it != knobs.rend(); ++it)
-        it->reset();
-    for (auto it = levelSliders.rbegin(); it != levelSliders.rend(); ++it)
-        it->reset();
-    titleButton.reset();
-    overlayBlocker.reset();
-    aboutScreen.reset();
+    getUndoManager()->removeChangeListener (this);
+    // The members go in reverse order of declaration: the controls first,
+    // then the state handles, the blocker and the about page.
 }
 
+//==============================================================================
 void BrivaneGUI::createLevelSlider (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::String& thumbText,
                                     juce::Colour barColour, const juce::Identifier& property, const juce::String& tooltip, int parameterIndex)
 {
     slot = std::make_unique<qrel::BrivaneSlider> (name);
     auto& s = *slot;
     s.isVertical = true;
+    s.repaint();
     s.thumbText = thumbText;
     s.barColour = barColour;
     s.resized();
+    s.repaint();
     s.attachWithParamRange (paramsData.tree, property, &brivane::mixerLevelRange, getUndoManager());
     addAndMakeVisible (s);
     s.setBarOriginValue (brivane::mixerLevelRange.getMinimum());
@@ -142,6 +279,7 @@ void BrivaneGUI::createKnob (std::unique_ptr<qrel::BrivaneSlider>& slot, const j
     slot = std::make_unique<qrel::BrivaneSlider> (name);
     auto& s = *slot;
     s.isVertical = false;
+    s.repaint();
     s.attachWithParamRange (paramsData.tree, property, range, getUndoManager());
     const float lo = juce::jmin (range->getMinimum(), range->getMaximum());
     const float hi = juce::jmax (range->getMinimum(), range->getMaximum());
@@ -151,6 +289,7 @@ void BrivaneGUI::createKnob (std::unique_ptr<qrel::BrivaneSlider>& slot, const j
     s.barColour = getColour (cid::horisliders, {});
     s.thumbText = {};
     s.resized();
+    s.repaint();
     s.setTooltip (tooltip);
     addAndMakeVisible (s);
 }
@@ -172,7 +311,7 @@ void BrivaneGUI::createKnobLabel (std::unique_ptr<juce::Label>& slot, const juce
 void BrivaneGUI::bindSpreadControl (const juce::var& numOutputChannels)
 {
     // With one output there is nothing to spread: the slider shows 0 and
-    // edits a stand-in property.
+    // edits a stand-in property, leaving "stereospread" as it is.
     const bool mono = (int) numOutputChannels == 1;
     if (mono)
     {
@@ -181,12 +320,13 @@ void BrivaneGUI::bindSpreadControl (const juce::var& numOutputChannels)
     }
     else
     {
-        knobs[2]->attachWithParamRange (paramsData.tree, brivane::id::stereospread, &qrel::pr::minusOneToOne, getUndoManager());
+        knobs[2]->attachWithParamRange (paramsData.tree, bid::stereospread, &qrel::pr::minusOneToOne, getUndoManager());
     }
     knobLabels[2]->setEnabled (! mono);
     knobs[2]->setEnabled (! mono);
 }
 
+//==============================================================================
 void BrivaneGUI::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -208,7 +348,8 @@ void BrivaneGUI::paint (juce::Graphics& g)
         title.append (text.substring (3 + i, 4 + i), font, base.interpolatedWith (getColour (tints[i].first, {}), tints[i].second));
     title.draw (g, juce::Rectangle<float> (5.0f, 1.0f, 125.0f, 24.0f));
 
-    // The level scale between the first two level sliders.
+    // The level scale between the first two level sliders, at the dry
+    // slider's positions of its values.
     const auto& h1 = *levelSliders[0];
     const auto& h2 = *levelSliders[1];
     g.setFont (font.withHeight (13.0f));
@@ -217,8 +358,10 @@ void BrivaneGUI::paint (juce::Graphics& g)
     const int x = (h1.getX() + h2.getX() + h2.getWidth()) / 2 - 10;
     for (const float v : { 6.0f, 0.0f, -6.0f, -12.0f, -24.0f, -48.0f, minimum })
     {
-        const auto label = v == minimum ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e")) : juce::String (juce::roundToInt (std::abs (v)));
-        const float y = h1.trackPosition (brivane::mixerLevelRange.convertTo0to1 (v)) + (float) h1.getY() - 6.0f;
+        const auto label = v == minimum ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e"))
+                                        : juce::String (juce::roundToInt (std::abs (v)));
+        const double normalised = juce::jlimit (0.0, 1.0, (double) brivane::mixerLevelRange.convertTo0to1 (v));
+        const float y = h1.trackPosition (normalised) + (float) h1.getY() - 6.0f;
         g.drawText (label, juce::Rectangle<float> ((float) x, y, 20.0f, 12.0f), juce::Justification::centred, true);
     }
 }
@@ -226,34 +369,211 @@ void BrivaneGUI::paint (juce::Graphics& g)
 void BrivaneGUI::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int c = h / 2, q = w / 7;
+    const int c = h / 2, t = std::min (c, 26), q = w / 7;
 
-    // Top row: title, then (centred) the preset bar with undo and redo, and
-    // the bypass switch at the right edge.
     titleButton->setBounds (0, 1, 140, 26);
 
-    // The bar lays out its children first, then moves so that the name's
-    // centre lies on the window's centre.
+    // The bar lays out its children first, then moves so that the centre of
+    // the preset name lies on the window's centre.
     presetSection->setBounds (0, 5, 196, 18);
     const auto& name = *presetSection->nameLabel;
-    presetSection->setTopLeftPosition (getWidth() / 2 - name.getWidth() / 2 - name.getX(), 5);
+    presetSection->setTopLeftPosition (w / 2 - name.getWidth() / 2 - name.getX(), 5);
+    undoButton->setBounds (presetSection->getRight() + 3, 4, 20, 20);
+    redoButton->setBounds (undoButton->getRight() - 2, 4, 20, 20);
+    bypassButton->setBounds (w - 23, 4, 20, 20);
 
-    // Upper half, from juce::jmin (c, 26) down to c: the spectrum display.
+    spectrumDisplay->setBounds (0, t, w, c - t);
 
-    // Lower half: level sliders on the left, the global sliders on the right.
     const int levelX[5] { 20, 100, 145, 190, 235 };
     for (size_t i = 0; i < 5; ++i)
+    {
         levelSliders[i]->setBounds (levelX[i], c + 20, 40, c - 40);
+        soloButtons[i]->setBounds (levelSliders[i]->getX() + 10, levelSliders[i]->getBottom() - 6, 20, 20);
+    }
+    const auto& dry = *levelSliders[0];
+    phaseMatchButton->setBounds ((dry.getX() + dry.getWidth() + levelSliders[1]->getX()) / 2 - 10, dry.getY() - 6, 20, 20);
+
     for (int j = 0; j < 4; ++j)
     {
         knobLabels[(size_t) j]->setBounds (4 * q + 19, c + 38 * j + 20, 3 * q - 40, 20);
         knobs[(size_t) j]->setBounds (4 * q + 15, c + 38 * j + 28, 3 * q - 40, 40);
     }
 
-    if (overlayBlocker != nullptr)
-        overlayBlocker->setBounds (getLocalBounds());
+    sizeButton->setBounds (w - 24, h - 24, 24, 24);
 }
 
+//==============================================================================
+bool BrivaneGUI::keyPressed (const juce::KeyPress& key)
+{
+    const int k = key.getKeyCode();
+    const auto is = [k] (char letter)
+    {
+        return k == letter || (k < 256 && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) k) == (juce::juce_wchar) letter);
+    };
+    const int mods = key.getModifiers().withoutMouseButtons().getRawFlags();
+    const int ctrl = juce::ModifierKeys::ctrlModifier;
+    const int shiftCtrl = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier;
+
+    if (mods == ctrl && is ('z'))
+    {
+        undoButton->onClick();
+        return true;
+    }
+    if ((mods == shiftCtrl && is ('z')) || (mods == ctrl && is ('y')))
+    {
+        redoButton->onClick();
+        return true;
+    }
+    if (mods == shiftCtrl && is ('s'))
+    {
+        takeScreenshot();
+        return true;
+    }
+    return false;
+}
+
+juce::File BrivaneGUI::findPicturesFolder()
+{
+    // Like the system's own lookup, this neither creates the folder nor
+    // offers one that does not exist.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
+    return folder != juce::File() && folder.isDirectory() ? folder : juce::File();
+}
+
+juce::File BrivaneGUI::screenshotFileIn (const juce::File& folder)
+{
+    return folder.getChildFile ("Brivane.png").getNonexistentSibling (true);
+}
+
+void BrivaneGUI::takeScreenshot()
+{
+    auto* undoManager = getUndoManager();
+    auto params = paramsData.tree;
+
+    spectrumDisplay->screenshotMode = true;
+
+    // Presets kept in a "Screenshots" folder show without it in the picture.
+    const auto programName = params.getProperty (qrel::id::progname).toString();
+    params.setProperty (qrel::id::progname, programName.replace ("Screenshots/", {}), undoManager);
+
+    // Without a pictures folder there is nowhere sensible to write: an empty
+    // folder would put the file at the file-system root.
+    const auto folder = findPicturesFolder();
+    std::unique_ptr<juce::FileOutputStream> stream;
+    if (folder != juce::File())
+    {
+        const auto file = screenshotFileIn (folder);
+        juce::Image image (juce::Image::ARGB, (int) ((float) getWidth() * screenshotScale),
+                           (int) ((float) getHeight() * screenshotScale), true, juce::NativeImageType());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (screenshotScale));
+            paintEntireComponent (g, true);
+        }
+        stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+        if (stream->openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, *stream);
+    }
+
+    params.setProperty (qrel::id::progname, programName, undoManager);
+    spectrumDisplay->screenshotMode = false;
+
+    if (stream != nullptr)
+        stream->flush();
+    stream.reset();
+}
+
+//==============================================================================
+void BrivaneGUI::onTimer()
+{
+    if (! levelSliders[0]->isVisible())
+        return;
+
+    const auto p = getMouseXYRelative();
+    if (p.x < 0 || p.y < 0 || p.x >= getWidth() || p.y >= getHeight())
+    {
+        for (auto& b : soloButtons)
+            b->setVisible (b->getToggleState());
+        return;
+    }
+
+    const int col = columnAt (p);
+    const double now = clock();
+    if (col != hoverColumn)
+    {
+        hoverColumn = col;
+        hoverStartMs = now;
+    }
+
+    for (int i = 0; i < 5; ++i)
+    {
+        auto& b = *soloButtons[(size_t) i];
+        if (i == col && (now - hoverStartMs > 250.0 || now < revealUntilMs))
+        {
+            revealUntilMs = now + 500.0;
+            b.setVisible (true);
+        }
+        else
+        {
+            b.setVisible (b.getToggleState());
+        }
+    }
+}
+
+int BrivaneGUI::columnAt (juce::Point<int> p) const
+{
+    if (overlayBlocker != nullptr && overlayBlocker->isVisible())
+        return -1;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto column = levelSliders[(size_t) i]->getBoundsInParent().getUnion (soloButtons[(size_t) i]->getBoundsInParent());
+        if (column.contains (p))
+            return i;
+    }
+    return -1;
+}
+
+void BrivaneGUI::toggleBypass()
+{
+    auto params = paramsData.tree;
+    params.setProperty (qrel::id::bypass, ! readBool (params, qrel::id::bypass), getUndoManager());
+}
+
+void BrivaneGUI::toggleSolo (int column)
+{
+    auto params = paramsData.tree;
+    auto* undoManager = getUndoManager();
+    const bool wasOn = readBool (params, bid::solo_h[column]);
+    params.setProperty (bid::solo_h[column], ! wasOn, undoManager);
+
+    // A plain click makes it the only solo; Shift adds it to the others.
+    if (! wasOn && ! juce::ModifierKeys::currentModifiers.isShiftDown())
+        for (int i = 0; i < 5; ++i)
+            if (i != column)
+                params.setProperty (bid::solo_h[i], false, undoManager);
+}
+
+void BrivaneGUI::updateLevelEnablement()
+{
+    // Called while the solo buttons are still being built.
+    for (auto& s : levelSliders)
+        if (s == nullptr)
+            return;
+
+    const auto params = paramsData.tree;
+    const double strength = (double) params.getProperty (bid::strength, 0.0);
+    bool solo[5];
+    bool any = false;
+    for (int i = 0; i < 5; ++i)
+        any = (solo[i] = readBool (params, bid::solo_h[i])) || any;
+
+    levelSliders[0]->setEnabled (! any || solo[0]);
+    for (int i = 1; i < 5; ++i)
+        levelSliders[(size_t) i]->setEnabled (strength != 0.0 && (! any || solo[i]));
+}
+
+//==============================================================================
 void BrivaneGUI::showGlobalSettings()
 {
     if (overlayBlocker == nullptr)
@@ -264,16 +584,18 @@ void BrivaneGUI::showGlobalSettings()
     aboutScreen->centreWithSize (aboutScreen->getWidth(), aboutScreen->getHeight());
     aboutScreen->toFront (true);
 
+    // closeOverlay destroys the blocker that runs this callback: nothing of
+    // the blocker (its captures included) is used after that.
     juce::Component::SafePointer<qrel::AboutScreen> about (aboutScreen.get());
     overlayBlocker->onClick = [about]
     {
         if (about == nullptr || ! about->isVisible())
             return;
-        if (auto* gui = about->findParentComponentOfClass<BrivaneGUI>())
+        auto* screen = about.getComponent();
+        if (auto* gui = screen->findParentComponentOfClass<BrivaneGUI>())
             gui->closeOverlay();
-        if (about != nullptr)
-            if (auto* parent = about->getParentComponent())
-                parent->removeChildComponent (about.getComponent());
+        if (auto* parent = screen->getParentComponent())
+            parent->removeChildComponent (screen);
     };
 }
 
@@ -281,6 +603,95 @@ void BrivaneGUI::closeOverlay()
 {
     if (overlayBlocker == nullptr)
         return;
+    // May run inside the blocker's own click handler: the blocker calls a
+    // copy of it and touches nothing of itself afterwards.
     removeChildComponent (overlayBlocker.get());
     overlayBlocker.reset();
+}
+
+//==============================================================================
+void BrivaneGUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    qrel::PluginEditor::valueTreePropertyChanged (tree, property);
+
+    if (! (tree == globalParams && property == qrel::id::guicolorscheme))
+        return;
+    if (tree.getProperty (property).toString() == builtScheme)
+        return;
+
+    // The swap happens outside this notification, which goes on to other
+    // listeners after we return; the window may be gone by the time it runs.
+    juce::Component::SafePointer<BrivaneGUI> self (this);
+    juce::MessageManager::callAsync ([self]
+    {
+        if (self != nullptr)
+            self->rebuildForScheme();
+    });
+}
+
+void BrivaneGUI::rebuildForScheme()
+{
+    if (globalParams.getProperty (qrel::id::guicolorscheme).toString() == builtScheme)
+        return;
+    auto* wrapper = dynamic_cast<qrel::ScalablePluginEditor*> (getParentComponent());
+    if (wrapper == nullptr || wrapper->getInnerEditor() != this)
+        return;
+
+    const bool wasOpen = aboutScreen->getParentComponent() != nullptr && aboutScreen->isVisible();
+
+    // The new window exists before the old one goes, so "editorsopen" never
+    // drops to 0 and the analysers keep running.
+    auto fresh = std::make_unique<BrivaneGUI> (static_cast<BrivaneAudioProcessor*> (&getPluginProcessor()));
+    if (wasOpen)
+        fresh->showGlobalSettings();
+    wrapper->replaceInnerEditor (std::move (fresh)); // deletes this window
+}
+
+void BrivaneGUI::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* undoManager = getUndoManager();
+    if (source != undoManager)
+        return;
+    undoButton->setEnabled (undoManager->canUndo());
+    redoButton->setEnabled (undoManager->canRedo());
+}
+
+//==============================================================================
+bool BrivaneGUI::approximatelyEqual (float a, float b)
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+    const float diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+           || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+juce::PopupMenu BrivaneGUI::buildSizeMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("GUI Size");
+    const float current = (float) (double) paramsData.tree.getProperty (qrel::id::guiscaleinst, 0.0);
+    juce::Component::SafePointer<BrivaneGUI> self (this);
+    for (int row = 0; row < 3; ++row)
+    {
+        const float percent = guiSizePercents[row];
+        menu.addItem (brivane::guiSizeNames[row], true, approximatelyEqual (current, percent), [self, percent]
+        {
+            if (self != nullptr)
+                self->setGuiScale (percent);
+        });
+    }
+    return menu;
+}
+
+void BrivaneGUI::_resizeMenu()
+{
+    buildSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sizeButton.get()).withParentComponent (this));
+}
+
+void BrivaneGUI::setGuiScale (float percent)
+{
+    auto* undoManager = getUndoManager();
+    globalParams.setProperty (qrel::id::guiscale, (double) percent, undoManager);
+    paramsData.tree.setProperty (qrel::id::guiscaleinst, (double) percent, undoManager);
 }

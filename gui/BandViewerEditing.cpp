@@ -1,0 +1,311 @@
+#include "gui/BandViewer.h"
+
+#include "editor/ColourIds.h"
+#include "editor/Icons.h"
+#include "editor/PluginEditor.h"
+#include "editor/SchemeColour.h"
+#include "engine/BrivaneParameters.h"
+#include "gui/HelpTexts.h"
+#include "gui/SpectrumDisplay.h"
+#include "gui/ValueTreeSetMultiPropertyUndoableAction.h"
+
+#include <cmath>
+
+namespace qrel
+{
+namespace
+{
+    constexpr float minFreq = 20.0f, maxFreq = 20000.0f;
+    constexpr float minBw = 1.0f / 6.0f, maxBw = 12.0f;
+    constexpr float minGain = -20.0f, maxGain = 20.0f;
+
+    // The band a click on the track handle sets: 15..50 Hz.
+    constexpr float trackFreq = 27.386127f, trackBw = 1.7369655f;
+
+    // Host parameters of band b + 1: mode, freq, bw, gain.
+    int parameterIndex (int band, int which) { return 16 + 4 * band + which; }
+} // namespace
+
+void BandViewer::createHandles()
+{
+    const DisplayAxis* fAxis = display != nullptr ? &display->frequencyAxis : nullptr;
+    const DisplayAxis* lAxis = display != nullptr ? &display->primaryLevelAxis : nullptr;
+    const int b = bandIndex;
+
+    auto setUp = [this] (GraphDragHandle& h, const juce::String& tip, int parameter, bool visible)
+    {
+        h.setListener (this);
+        h.setTooltip (tip);
+        if (! isGhost && parameter >= 0)
+            setParameterId (h, parameter);
+        addChildComponent (h);
+        h.setVisible (visible);
+    };
+
+    centreHandle = std::make_unique<GraphDragHandle> (fAxis, lAxis, 0);
+    setUp (*centreHandle, helpBandCentre, parameterIndex (b, 1), ! isGhost);
+
+    gainCentreHandle = std::make_unique<GraphDragHandle> (fAxis, lAxis, 1);
+    setUp (*gainCentreHandle, helpBandGainCentre, parameterIndex (b, 1), false);
+
+    // The whole column sits lowest so the edges, the gain bar and the small
+    // gain-and-centre dot stay reachable over it.
+    centreHandle->toBehind (gainCentreHandle.get());
+
+    if (isGhost)
+        return;
+
+    removeHandle = std::make_unique<GraphHandleRemoveBand> (fAxis, lAxis);
+    if (std::unique_ptr<juce::DrawablePath> cross { createRemoveBandIcon() })
+        removeHandle->icon = cross->getPath();
+    setUp (*removeHandle, helpBandRemove, -1, false);
+
+    trackPitchHandle = std::make_unique<GraphHandleTrackPitch> (fAxis, lAxis);
+    setUp (*trackPitchHandle, helpBandTrackPitch, parameterIndex (b, 0), false);
+
+    const juce::Colour halfWhite (0x80ffffff);
+    lowEdgeHandle = std::make_unique<GraphHandleBandWidthGain> (fAxis, lAxis, 3);
+    highEdgeHandle = std::make_unique<GraphHandleBandWidthGain> (fAxis, lAxis, 3);
+    gainHandle = std::make_unique<GraphHandleBandWidthGain> (fAxis, lAxis, 2);
+    for (auto* edge : { lowEdgeHandle.get(), highEdgeHandle.get() })
+    {
+        edge->setAxesEnabled (true, false);
+        edge->setSize (8, getHeight());
+    }
+    gainHandle->setAxesEnabled (false, true);
+    gainHandle->setSize (getWidth(), 8);
+    setUp (*lowEdgeHandle, helpBandLowEdge, parameterIndex (b, 2), true);
+    setUp (*highEdgeHandle, helpBandHighEdge, parameterIndex (b, 2), true);
+    setUp (*gainHandle, helpBandGain, parameterIndex (b, 3), true);
+    for (auto* h : { static_cast<GraphDragHandle*> (lowEdgeHandle.get()), static_cast<GraphDragHandle*> (highEdgeHandle.get()),
+                     static_cast<GraphDragHandle*> (gainHandle.get()) })
+    {
+        h->setColour (halfWhite);
+        h->toBehind (gainCentreHandle.get());
+    }
+}
+
+void BandViewer::layoutHandles (int lowest)
+{
+    if (centreHandle == nullptr || display == nullptr)
+        return;
+
+    const bool on = mode != 0;
+    const auto handleColour = getSchemeColour (this, cid::handle);
+
+    gainCentreHandle->setColour (handleColour);
+    gainCentreHandle->setAxesEnabled (true, true);
+    gainCentreHandle->setValues (freq, gain);
+    gainCentreHandle->setVisible (on && bw <= 0.5f && selected);
+
+    if (isGhost)
+        return;
+
+    const float h = std::exp2 (bw / 2.0f);
+    lowEdgeHandle->setValues (freq / h, 0.0);
+    highEdgeHandle->setValues (freq * h, 0.0);
+    lowEdgeHandle->setColour (handleColour.withAlpha ((juce::uint8) (on ? 191 : 64)));
+    highEdgeHandle->setColour (handleColour.withAlpha ((juce::uint8) (on ? 191 : 64)));
+    gainHandle->setValues (freq, gain);
+    gainHandle->setColour (handleColour.withAlpha ((juce::uint8) (on ? 191 : 32)));
+
+    const auto& fAxis = display->frequencyAxis;
+    int left = (int) lowEdgeHandle->pixelX;
+    int right = (int) (highEdgeHandle->pixelX + 0.99f);
+    if (isTrack)
+    {
+        left = 0;
+        right = (int) (fAxis.toPixel (50.0) + 0.5f);
+    }
+
+    gainHandle->setBounds (left, gainHandle->getY(), right - left, gainHandle->getHeight());
+    centreHandle->setValues (freq, gain);
+    // Size first: a resize places a handle on its point again, and the
+    // column must keep the band's span from top to bottom.
+    centreHandle->setSize (right - left, getHeight());
+    centreHandle->setBounds (left, 0, right - left, getHeight());
+
+    lowEdgeHandle->setVisible (on && ! isTrack);
+    highEdgeHandle->setVisible (on && ! isTrack);
+    gainHandle->setVisible (on && selected);
+    centreHandle->setVisible (on);
+
+    const double middleFreq = fAxis.toValue ((float) (left + right) / 2.0f);
+    const auto& lAxis = display->primaryLevelAxis;
+    removeHandle->setValues (middleFreq, lAxis.toValue (14.0f));
+    removeHandle->setVisible (on && selected && activeBandCount > 1);
+    removeHandle->textColour = juce::Colours::white;
+
+    trackPitchHandle->setValues (middleFreq, lAxis.toValue ((float) getHeight() - 24.0f));
+    trackPitchHandle->setVisible (on && bandIndex == lowest && (selected || isTrack));
+    if (trackPitchHandle->active != isTrack)
+    {
+        trackPitchHandle->active = isTrack;
+        trackPitchHandle->repaint();
+    }
+}
+
+//==============================================================================
+void BandViewer::writeTogether (std::initializer_list<std::pair<juce::Identifier, juce::var>> changes)
+{
+    auto* undoManager = display != nullptr ? display->getUndoManager() : nullptr;
+    if (! bandTree.tree.isValid() || undoManager == nullptr)
+        return;
+    auto action = std::make_unique<ValueTreeSetMultiPropertyUndoableAction>();
+    for (const auto& [property, value] : changes)
+        action->addPropertyChange (bandTree.tree, property, value);
+    undoManager->perform (action.release());
+}
+
+void BandViewer::handleMoved (GraphDragHandle* handle, double x, double y)
+{
+    if (handle == centreHandle.get() || handle == gainCentreHandle.get())
+        centreMoved (handle, x, y);
+    else if (handle == lowEdgeHandle.get() || handle == highEdgeHandle.get())
+        edgeMoved (handle == lowEdgeHandle.get(), x);
+    else if (handle == gainHandle.get())
+        write (gainId, (double) juce::jlimit (minGain, maxGain, (float) y));
+}
+
+void BandViewer::centreMoved (GraphDragHandle* handle, double x, double y)
+{
+    if (display == nullptr)
+        return;
+    const auto r = display->findFreeRange ((float) handle->dragStartValueX, this);
+    // The band started inside another one: there is no room to move or
+    // widen it into, so it keeps its values.
+    const bool blocked = r.maxBandwidth <= 0.0f;
+
+    if (juce::ModifierKeys::currentModifiers.isShiftDown())
+    {
+        if (! blocked)
+        {
+            const auto& fAxis = display->frequencyAxis;
+            const auto& lAxis = display->primaryLevelAxis;
+            const double m = std::log2 (x / handle->valueX);
+            const double d = y - handle->valueY;
+            double newBw = (double) bw + 2.0 * m - 2.0 * d * lAxis.scale / fAxis.scale;
+            newBw = std::min ((double) r.maxBandwidth, juce::jlimit ((double) minBw, (double) maxBw, newBw));
+            if (std::isfinite (newBw))
+                write (bwId, newBw);
+        }
+        handle->dragPixelX = gainCentreHandle->pixelX - handle->pixelOffsetX;
+        handle->dragPixelY = gainCentreHandle->pixelY - handle->pixelOffsetY;
+    }
+    else if (! blocked)
+    {
+        float f = juce::jlimit (minFreq, maxFreq, (float) x);
+        const float D = std::exp2 ((float) (double) bandTree.tree.getProperty (bwId) / 2.0f);
+        f = std::min (std::max (r.low * D, f), r.high / D);
+
+        if ((int) bandTree.tree.getProperty (modeId) == 2 && handle->lastDelta.x > 0.0f)
+            write (modeId, 1);
+
+        if (handle == gainCentreHandle.get())
+            writeTogether ({ { freqId, (double) f }, { gainId, (double) juce::jlimit (minGain, maxGain, (float) y) } });
+        else if (f != 0.0f)
+            write (freqId, (double) f);
+    }
+    updateLayout();
+}
+
+void BandViewer::edgeMoved (bool lowEdge, double x)
+{
+    if (display == nullptr)
+        return;
+    const auto r = display->findFreeRange (freq, this);
+    if (r.maxBandwidth <= 0.0f)
+        return;
+
+    const float h = std::exp2 (bw / 2.0f);
+    const float lo = freq / h, hi = freq * h;
+    const float gap = std::exp2 (0.01f);
+    const float newX = (float) x;
+    float newLo = lo, newHi = hi;
+    if (lowEdge)
+        newLo = newX > hi / gap ? hi / gap : std::max (newX, r.low);
+    else
+    {
+        newHi = newX > r.high ? r.high : std::max (newX, lo * gap);
+        // A band reaching below the graph still spans at least up to 26.7 Hz.
+        if (lo < 15.1f)
+            newHi = std::max (newHi, minFreq * 0.06666667f * minFreq);
+    }
+
+    const float newBw = juce::jlimit (minBw, maxBw, std::log2 (newHi / newLo));
+    const float centre = juce::jlimit (minFreq, maxFreq, lowEdge ? newHi * std::exp2 (-newBw / 2.0f)
+                                                                 : newLo * std::exp2 (newBw / 2.0f));
+    if (! lowEdge && newBw > bw)
+        writeTogether ({ { bwId, (double) newBw }, { freqId, (double) centre } });
+    else
+        writeTogether ({ { freqId, (double) centre }, { bwId, (double) newBw } });
+}
+
+//==============================================================================
+void BandViewer::handleMouseUp (GraphDragHandle* handle, const juce::MouseEvent& e)
+{
+    const bool stillOver = handle->getLocalBounds().contains (e.getEventRelativeTo (handle).getPosition());
+    if (handle == removeHandle.get())
+    {
+        if (activeBandCount > 1 && stillOver && bandTree.tree.isValid())
+            write (modeId, 0);
+    }
+    else if (handle == trackPitchHandle.get() && stillOver)
+    {
+        write (modeId, (int) bandTree.tree.getProperty (modeId) == 2 ? 1 : 2);
+        write (freqId, (double) trackFreq);
+        write (bwId, (double) trackBw);
+    }
+}
+
+void BandViewer::handleDoubleClick (GraphDragHandle* handle, const juce::MouseEvent&)
+{
+    if (handle == gainHandle.get() || handle == gainCentreHandle.get())
+    {
+        write (gainId, 0.0);
+        updateLayout();
+    }
+}
+
+void BandViewer::handleMouseDown (GraphDragHandle*, int, int)
+{
+    if (display != nullptr)
+        for (auto* other : display->bandViewers)
+            if (other != this)
+                other->setSelected (false);
+    setSelected (true);
+}
+
+void BandViewer::handleMouseMove (GraphDragHandle*, const juce::MouseEvent&)
+{
+    setSelected (true);
+}
+
+void BandViewer::handleMouseExit (GraphDragHandle*, const juce::MouseEvent& e)
+{
+    if (lowEdgeHandle == nullptr)
+        return;
+    // In this viewer's coordinates: leaving a handle towards the band's
+    // inside keeps the band selected, leaving beyond an edge does not.
+    const int x = e.getEventRelativeTo (this).getPosition().x;
+    if (x < lowEdgeHandle->getX() || x > highEdgeHandle->getRight())
+        setSelected (false);
+}
+
+void BandViewer::handleMouseWheel (GraphDragHandle*, const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    wheelBandwidth (wheel);
+}
+
+bool BandViewer::keyPressed (const juce::KeyPress& key)
+{
+    const bool removeKey = key.getKeyCode() == juce::KeyPress::deleteKey || key.getKeyCode() == juce::KeyPress::backspaceKey;
+    const auto mods = key.getModifiers();
+    if (removeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown() && activeBandCount >= 2)
+    {
+        write (modeId, 0);
+        return true;
+    }
+    return false;
+}
+} // namespace qrel

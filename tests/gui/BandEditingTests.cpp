@@ -1,0 +1,397 @@
+// Band editing on the spectrum as a user does it: the host's editor on the
+// virtual display, mouse and keys injected through its window.
+
+#include "engine/BrivaneParameters.h"
+#include "gui/BrivaneGUI.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/gui/PeerMouse.h"
+
+#include <cmath>
+
+namespace
+{
+namespace bid = brivane::id;
+using qrel::BandViewer;
+
+const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+
+struct Band
+{
+    int mode;
+    double freq, bw, gain;
+};
+
+struct BandEditing : WithProcessor
+{
+    void SetUp() override
+    {
+        editor = openEditor();
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        ASSERT_NE (editor->getPeer(), nullptr);
+        gui = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
+        ASSERT_NE (gui, nullptr);
+        display = gui->spectrumDisplay.get();
+        mouse = std::make_unique<PeerMouse> (*editor);
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        editor->removeFromDesktop();
+        editor.reset();
+    }
+
+    // Bands 1..4 as given (mode 0 for the rest), then a clean undo history.
+    void setBands (std::initializer_list<Band> bands)
+    {
+        int b = 0;
+        for (const auto& band : bands)
+            write (b++, band);
+        for (; b < 4; ++b)
+            params().setProperty (bid::bandmode[b], 0, nullptr);
+        for (auto* v : display->bandViewers)
+            v->updateLayout();
+        undo().clearUndoHistory();
+    }
+
+    void write (int b, const Band& band)
+    {
+        params().setProperty (bid::bandfreq[b], band.freq, nullptr);
+        params().setProperty (bid::bandbw[b], band.bw, nullptr);
+        params().setProperty (bid::bandgain[b], band.gain, nullptr);
+        params().setProperty (bid::bandmode[b], band.mode, nullptr);
+    }
+
+    Band band (int b) const
+    {
+        return { (int) params().getProperty (bid::bandmode[b]), (double) params().getProperty (bid::bandfreq[b]),
+                 (double) params().getProperty (bid::bandbw[b]), (double) params().getProperty (bid::bandgain[b]) };
+    }
+
+    // A point of the display at a frequency and, on the band gain axis, a level.
+    juce::Point<float> at (double freq, double gainDb) const
+    {
+        return { display->frequencyAxis.toPixel (freq), display->primaryLevelAxis.toPixel (gainDb) };
+    }
+    juce::Point<float> atHeight (double freq, float fractionFromTop) const
+    {
+        return { display->frequencyAxis.toPixel (freq), (float) display->getHeight() * fractionFromTop };
+    }
+    juce::Point<float> centreOf (juce::Component& handle) const
+    {
+        return display->getLocalPoint (&handle, handle.getLocalBounds().getCentre().toFloat());
+    }
+
+    // The user stops: the editor's timer closes the undo step.
+    void pauseLongerThanTheUndoCut()
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        mouse->pause();
+        for (int t = 0; t < 40; ++t)
+            gui->timerCallback();
+    }
+
+    // After a gesture and a pause: exactly one undo step takes the band back
+    // to before, redo brings the gesture's result again.
+    void expectOneUndoStep (int b, const Band& before, const Band& after, const char* what)
+    {
+        pauseLongerThanTheUndoCut();
+        ASSERT_TRUE (undo().undo()) << what;
+        expectBand (b, before, what);
+        EXPECT_FALSE (undo().canUndo()) << what << ": one step only";
+        ASSERT_TRUE (undo().redo()) << what;
+        expectBand (b, after, what);
+    }
+
+    void expectBand (int b, const Band& expected, const char* what, double tolerance = 1e-4)
+    {
+        const auto actual = band (b);
+        EXPECT_EQ (actual.mode, expected.mode) << what;
+        EXPECT_NEAR (actual.freq, expected.freq, expected.freq * tolerance) << what;
+        EXPECT_NEAR (actual.bw, expected.bw, tolerance * 10.0) << what;
+        EXPECT_NEAR (actual.gain, expected.gain, tolerance * 10.0) << what;
+    }
+
+    BandViewer& viewer (int b) const { return *display->bandViewers[b]; }
+
+    std::unique_ptr<qrel::ScalablePluginEditor> editor;
+    BrivaneGUI* gui = nullptr;
+    qrel::SpectrumDisplay* display = nullptr;
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+TEST_F (BandEditing, HoverShowsTheGhostAndAClickAddsABand)
+{
+    setBands ({ { 1, 67.082, 4.3219, 0.0 } }); // 15 .. 300 Hz
+    auto& ghost = *display->ghostBand;
+
+    mouse->move (*display, atHeight (150.0, 0.5f));
+    EXPECT_FALSE (ghost.isVisible()) << "inside band 1";
+
+    mouse->move (*display, atHeight (2000.0, 0.5f));
+    ASSERT_TRUE (ghost.isVisible());
+    EXPECT_NEAR (ghost.freq, 2000.0, 40.0);
+    EXPECT_FLOAT_EQ (ghost.bw, 1.0f);
+    const Band added { 1, ghost.freq, 1.0, 0.0 };
+
+    mouse->click (*display, atHeight (2000.0, 0.5f));
+    EXPECT_FALSE (ghost.isVisible());
+    expectBand (1, added, "the first free band takes the ghost");
+    EXPECT_TRUE (viewer (1).selected);
+    expectOneUndoStep (1, { 0, 1000.0, 0.5, 0.0 }, added, "add");
+
+    // Near a band the ghost narrows to the room there, and a spot too
+    // narrow for 0.2 octave shows none.
+    mouse->pause();
+    mouse->move (*display, atHeight (340.0, 0.5f));
+    ASSERT_TRUE (ghost.isVisible());
+    EXPECT_LT (ghost.bw, 0.4f);
+    EXPECT_FLOAT_EQ (ghost.preferredBw, 1.0f);
+    mouse->move (*display, atHeight (310.0, 0.5f));
+    EXPECT_FALSE (ghost.isVisible());
+}
+
+TEST_F (BandEditing, WithFourBandsTheGhostNeverShowsAndAClickOnlyDeselects)
+{
+    setBands ({ { 1, 100.0, 1.0, 0.0 }, { 1, 400.0, 1.0, 0.0 }, { 1, 1600.0, 1.0, 0.0 }, { 1, 6400.0, 1.0, 0.0 } });
+    mouse->move (*display, at (400.0, 0.0));
+    EXPECT_TRUE (viewer (1).selected) << "hovering a band selects it";
+    mouse->move (*display, atHeight (15000.0, 0.5f));
+    EXPECT_FALSE (display->ghostBand->isVisible());
+    EXPECT_FALSE (viewer (1).selected);
+    mouse->click (*display, atHeight (15000.0, 0.5f));
+    EXPECT_FALSE (undo().canUndo());
+}
+
+TEST_F (BandEditing, CentreDragStopsAtTheNeighbour)
+{
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 3.0 } });
+    mouse->move (*display, atHeight (1000.0, 0.3f));
+    mouse->drag (*display, atHeight (1000.0, 0.3f), atHeight (60.0, 0.3f));
+    // The low edge stops at band 1's top, 300 Hz: centre 300 * 2^0.5.
+    const Band after { 1, 300.0 * std::sqrt (2.0), 1.0, 3.0 };
+    expectBand (1, after, "centre drag", 1e-3);
+    expectOneUndoStep (1, { 1, 1000.0, 1.0, 3.0 }, after, "centre drag");
+}
+
+TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
+{
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    const float octave = (float) display->frequencyAxis.scale;
+
+    // Two octaves of width per octave of travel to the right.
+    const auto from = atHeight (1000.0, 0.3f);
+    const float travel = 24.0f;
+    mouse->move (*display, from);
+    mouse->drag (*display, from, from + juce::Point<float> (travel, 0.0f), shift);
+    EXPECT_NEAR (band (1).bw, 1.0 + 2.0 * travel / octave, 1e-3);
+    EXPECT_NEAR (band (1).freq, 1000.0, 1e-3) << "widening keeps the centre";
+    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, band (1), "shift drag");
+
+    // Ctrl: the same travel widens a twentieth as much.
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    mouse->pause();
+    mouse->drag (*display, from, from + juce::Point<float> (travel, 0.0f), with (shift, ctrl));
+    EXPECT_NEAR (band (1).bw, 1.0 + 0.1 * travel / octave, 1e-3);
+
+    // Wheel over the band: 0.2 widens by 0.2805 octave, with Ctrl by 0.014.
+    const struct { juce::ModifierKeys keys; double widening; } notches[] = { { {}, 0.2805 }, { ctrl, 0.014025 } };
+    for (const auto& n : notches)
+    {
+        setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+        mouse->pause();
+        mouse->move (*display, from);
+        mouse->wheel (*display, from, 0.2f, n.keys);
+        EXPECT_NEAR (band (1).bw, 1.0 + n.widening, 1e-4);
+        expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, band (1), "wheel");
+    }
+
+    // The room between the neighbours limits the width.
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    mouse->pause();
+    mouse->drag (*display, from, from + juce::Point<float> (octave * 3.0f, 0.0f), shift);
+    EXPECT_NEAR (band (1).bw, 2.0 * std::log2 (1000.0 / 300.0), 1e-3);
+}
+
+TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
+{
+    const Band start { 1, 1000.0, 2.0, 0.0 }; // 500 .. 2000 Hz
+    // The mouse lands on whole pixels, about 1.5 % apart in frequency; an
+    // edge held by a limit lands exactly.
+    const struct { const char* name; bool lowEdge; double to; double lo, hi; double tolerance; } cases[] = {
+        // Band 1 ends at 300 Hz: the low edge stops there.
+        { "low edge onto the neighbour", true, 100.0, 300.0, 2000.0, 1e-4 },
+        { "low edge in", true, 700.0, 700.0, 2000.0, 0.02 },
+        { "high edge out", false, 4000.0, 500.0, 4000.0, 0.02 },
+        // Below the low edge: 0.01 octave above it, then widened to 1/6 octave.
+        { "high edge below the low edge", false, 200.0, 500.0, 500.0 * std::exp2 (1.0 / 6.0), 1e-4 },
+    };
+    for (const auto& c : cases)
+    {
+        setBands ({ { 1, 67.082, 4.3219, 0.0 }, start });
+        mouse->pause();
+        const auto grip = atHeight (c.lowEdge ? 500.0 : 2000.0, 0.3f);
+        mouse->move (*display, grip);
+        mouse->drag (*display, grip, atHeight (c.to, 0.3f));
+
+        const auto after = band (1);
+        const double half = std::exp2 (after.bw / 2.0);
+        EXPECT_NEAR (after.freq / half, c.lo, c.lo * (c.lowEdge ? c.tolerance : 1e-4)) << c.name;
+        EXPECT_NEAR (after.freq * half, c.hi, c.hi * (c.lowEdge ? 1e-4 : c.tolerance)) << c.name;
+        expectOneUndoStep (1, start, after, c.name);
+    }
+}
+
+TEST_F (BandEditing, HighEdgeOutAndBackInWithinOneDragIsStillOneStep)
+{
+    const Band start { 1, 1000.0, 2.0, 0.0 };
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, start });
+    const auto grip = atHeight (2000.0, 0.3f);
+    mouse->move (*display, grip);
+    mouse->press (*display, grip);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    for (const double f : { 2500.0, 3000.0, 2500.0, 1500.0 })
+        mouse->send (*display, atHeight (f, 0.3f), left);
+    mouse->release (*display, atHeight (1500.0, 0.3f));
+
+    // Widening records {bw, freq}, narrowing {freq, bw}: the turn starts a
+    // second action, and the pause still makes one undo step of both.
+    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 2);
+    expectOneUndoStep (1, start, band (1), "out and back in");
+}
+
+TEST_F (BandEditing, GainBarDragsAndDoubleClickResetsIt)
+{
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 6.0 } });
+    mouse->move (*display, atHeight (1000.0, 0.3f));
+    ASSERT_TRUE (viewer (1).gainHandle->isVisible());
+    auto bar = centreOf (*viewer (1).gainHandle);
+
+    mouse->doubleClick (*display, bar);
+    expectBand (1, { 1, 1000.0, 1.0, 0.0 }, "double click");
+    expectOneUndoStep (1, { 1, 1000.0, 1.0, 6.0 }, { 1, 1000.0, 1.0, 0.0 }, "double click");
+
+    undo().clearUndoHistory();
+    mouse->pause();
+    bar = centreOf (*viewer (1).gainHandle);
+    mouse->move (*display, bar);
+    mouse->drag (*display, bar, bar - juce::Point<float> (0.0f, 400.0f));
+    expectBand (1, { 1, 1000.0, 1.0, 20.0 }, "gain stops at +20 dB");
+    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, { 1, 1000.0, 1.0, 20.0 }, "gain drag");
+}
+
+TEST_F (BandEditing, NarrowBandOffersItsGainAndCentreDot)
+{
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 0.5, 0.0 }, { 1, 5000.0, 0.6, 0.0 } });
+    mouse->move (*display, at (5000.0, -10.0));
+    EXPECT_FALSE (viewer (2).gainCentreHandle->isVisible()) << "0.6 octave";
+    mouse->move (*display, at (1000.0, -10.0));
+    ASSERT_TRUE (viewer (1).gainCentreHandle->isVisible()) << "0.5 octave";
+
+    // It moves frequency and gain in one action per step.
+    const auto dot = centreOf (*viewer (1).gainCentreHandle);
+    mouse->move (*display, dot);
+    mouse->drag (*display, dot, at (1414.0, 8.0));
+    const auto after = band (1);
+    EXPECT_NEAR (after.freq, 1414.0, 20.0);
+    EXPECT_NEAR (after.gain, 8.0, 0.5);
+    expectOneUndoStep (1, { 1, 1000.0, 0.5, 0.0 }, after, "gain and centre");
+}
+
+TEST_F (BandEditing, TrackHandleSwitchesTheLowestBandToTrackingAndBack)
+{
+    setBands ({ { 1, 1000.0, 1.0, 0.0 }, { 1, 200.0, 1.0, 0.0 } });
+    mouse->move (*display, atHeight (1000.0, 0.3f));
+    EXPECT_FALSE (viewer (0).trackPitchHandle->isVisible()) << "only the lowest band offers tracking";
+    mouse->move (*display, atHeight (200.0, 0.3f));
+    auto& fork = *viewer (1).trackPitchHandle;
+    ASSERT_TRUE (fork.isVisible());
+
+    const Band tracking { 2, 27.386127, 1.7369655, 0.0 };
+    mouse->move (*display, centreOf (fork));
+    mouse->click (*display, centreOf (fork));
+    expectBand (1, tracking, "track");
+    EXPECT_TRUE (fork.active);
+    EXPECT_FALSE (viewer (1).lowEdgeHandle->isVisible());
+    expectOneUndoStep (1, { 1, 200.0, 1.0, 0.0 }, tracking, "track");
+
+    mouse->pause();
+    mouse->move (*display, centreOf (fork));
+    mouse->click (*display, centreOf (fork));
+    expectBand (1, { 1, 27.386127, 1.7369655, 0.0 }, "back on; still 15..50 Hz");
+
+    // Dragging a tracking band to the right turns tracking off.
+    params().setProperty (bid::bandmode[1], 2, nullptr);
+    undo().clearUndoHistory();
+    mouse->pause();
+    const auto column = atHeight (30.0, 0.3f);
+    mouse->move (*display, column);
+    mouse->drag (*display, column, column + juce::Point<float> (20.0f, 0.0f));
+    EXPECT_EQ (band (1).mode, 1);
+}
+
+TEST_F (BandEditing, DeleteRemovesTheSelectedBandButNeverTheLast)
+{
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    const auto press = [&] (juce::ModifierKeys keys)
+    {
+        juce::ModifierKeys::currentModifiers = keys;
+        mouse->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey, keys, 0));
+        juce::ModifierKeys::currentModifiers = {};
+    };
+
+    mouse->move (*display, atHeight (1000.0, 0.3f));
+    ASSERT_TRUE (viewer (1).hasKeyboardFocus (false));
+    press (shift);
+    EXPECT_EQ (band (1).mode, 1) << "Shift+Delete does nothing";
+    press ({});
+    EXPECT_EQ (band (1).mode, 0);
+    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, { 0, 1000.0, 1.0, 0.0 }, "delete");
+
+    mouse->pause();
+    mouse->move (*display, atHeight (100.0, 0.3f));
+    ASSERT_TRUE (viewer (0).hasKeyboardFocus (false));
+    EXPECT_FALSE (viewer (0).removeHandle->isVisible()) << "no remove icon on the last band";
+    press ({});
+    EXPECT_EQ (band (0).mode, 1) << "the last band stays";
+
+    // The remove icon of a selected band, with another band on.
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    mouse->pause();
+    mouse->move (*display, atHeight (1000.0, 0.3f));
+    auto& cross = *viewer (1).removeHandle;
+    ASSERT_TRUE (cross.isVisible());
+    mouse->move (*display, centreOf (cross));
+    mouse->click (*display, centreOf (cross));
+    EXPECT_EQ (band (1).mode, 0);
+    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, { 0, 1000.0, 1.0, 0.0 }, "remove icon");
+}
+
+TEST_F (BandEditing, ABandInsideAnotherKeepsItsValuesWhenDraggedOrWheeled)
+{
+    // Band 2's centre, 200 Hz, lies inside band 1 (15 .. 300 Hz), as
+    // automation or a preset can leave it: there is no free room.
+    const Band inside { 1, 200.0, 1.0, 0.0 };
+    setBands ({ { 1, 67.082, 4.3219, 0.0 }, inside });
+    viewer (1).toFront (false);
+    const auto grip = atHeight (1000.0, 0.3f);
+    const auto column = atHeight (std::sqrt (200.0 * 282.8), 0.3f); // band 2's upper half, over band 1's span
+
+    const struct { const char* name; juce::ModifierKeys keys; bool wheel; } gestures[] = {
+        { "drag", {}, false }, { "shift drag", shift, false }, { "wheel", {}, true },
+    };
+    for (const auto& g : gestures)
+    {
+        mouse->pause();
+        mouse->move (*display, column);
+        if (g.wheel)
+            mouse->wheel (*display, column, 0.5f);
+        else
+            mouse->drag (*display, column, grip, g.keys);
+        expectBand (1, inside, g.name);
+    }
+    EXPECT_FALSE (undo().canUndo());
+}
+} // namespace

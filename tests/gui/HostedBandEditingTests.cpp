@@ -1,0 +1,142 @@
+// The band editor as a host sees it: the built VST3 with its editor open in
+// a host window on the virtual display, clicked with real X pointer events.
+
+#include "engine/BrivaneParameters.h"
+#include "gui/BrivaneGUI.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/host/TestHost.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace brivane::test;
+
+// Processes silence, then one impulse, and returns where the impulse leaves.
+int measuredDelay (juce::AudioPluginInstance& plugin, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int impulseAt = 8192;
+    int found = -1;
+    for (int pos = 0; pos < 16384; pos += block)
+    {
+        buffer.clear();
+        if (impulseAt >= pos && impulseAt < pos + block)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, impulseAt - pos, 1.0f);
+        plugin.processBlock (buffer, midi);
+        if (pos == 0)
+            pumpMessages (20); // the latency report reaches the host through its message loop
+        for (int k = 0; k < block; ++k)
+            if (found < 0 && std::abs (buffer.getSample (0, k)) > 0.5f)
+                found = pos + k - impulseAt;
+    }
+    return found;
+}
+
+// The pointer of the X server, moved and clicked as a user's would be.
+struct XPointer
+{
+    XPointer() : display (XOpenDisplay (nullptr)) {}
+    ~XPointer()
+    {
+        if (display == nullptr)
+            return;
+        // Parked in the screen's far corner, away from the windows of later tests.
+        const int screen = DefaultScreen (display);
+        XTestFakeMotionEvent (display, screen, DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1, CurrentTime);
+        XCloseDisplay (display);
+    }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XFlush (display);
+        pumpMessages (60);
+    }
+
+    void click()
+    {
+        for (const bool down : { true, false })
+        {
+            XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+            XFlush (display);
+            pumpMessages (60);
+        }
+    }
+
+    Display* display;
+};
+
+using HostedBandEditing = WithProcessor;
+
+TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndOutput)
+{
+    XPointer pointer;
+    ASSERT_NE (pointer.display, nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE (XTestQueryExtension (pointer.display, &eventBase, &errorBase, &major, &minor));
+
+    // Where band 1's column and its track handle lie in the window, read
+    // from an in-process editor of the same code and settings.
+    juce::Point<int> columnAt, forkAt;
+    {
+        auto local = openEditor();
+        auto* gui = dynamic_cast<BrivaneGUI*> (local->getInnerEditor());
+        ASSERT_NE (gui, nullptr);
+        auto& display = *gui->spectrumDisplay;
+        auto& band1 = *display.bandViewers[0];
+        ASSERT_EQ (band1.mode, 1);
+        columnAt = local->getLocalPoint (&display, juce::Point<int> ((int) display.frequencyAxis.toPixel (100.0), display.getHeight() / 3));
+        auto& fork = *band1.trackPitchHandle;
+        forkAt = local->getLocalPoint (&fork, fork.getLocalBounds().getCentre());
+    }
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    juce::String error;
+    auto plugin = loadBrivane (rate, block, &error);
+    ASSERT_NE (plugin, nullptr) << error;
+    // Only the dry signal, so the output is the input delayed by the latency.
+    ASSERT_TRUE (restoreHostedState (*plugin, { { "level_h2", -80.0 }, { "level_h3", -80.0 },
+                                                { "level_h4", -80.0 }, { "level_h5", -80.0 } }));
+    plugin->prepareToPlay (rate, block);
+    ASSERT_EQ (measuredDelay (*plugin, block), 5);
+    ASSERT_EQ (plugin->getLatencySamples(), 5);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    pumpMessages (500); // the plug-in's window is created, embedded and mapped
+
+    const auto origin = editor->getScreenPosition();
+    pointer.moveTo (origin + columnAt); // hovering selects the band, which shows its track handle
+    pointer.moveTo (origin + forkAt);
+    pointer.click();
+
+    // The plug-in handles the X events on its own connection, in the host's
+    // message loop: give a loaded machine some time.
+    juce::ValueTree params;
+    for (int wait = 0; wait < 40; ++wait)
+    {
+        params = readHostedState (*plugin).getChildWithName ("params");
+        if ((int) params.getProperty ("band1mode") == 2)
+            break;
+        pumpMessages (50);
+    }
+    EXPECT_EQ ((int) params.getProperty ("band1mode"), 2);
+    EXPECT_NEAR ((double) params.getProperty ("band1freq"), 27.386127, 1e-4);
+
+    EXPECT_EQ (measuredDelay (*plugin, block), 2053);
+    EXPECT_EQ (plugin->getLatencySamples(), 2053);
+
+    editor->removeFromDesktop();
+    editor.reset();
+    plugin->releaseResources();
+}
+} // namespace

@@ -1,0 +1,146 @@
+// The product window with its spectrum display fed by the real processor: a
+// 110 Hz tone through processBlock while the editor is open, the processor's
+// tick publishing the curves. Writes PNGs under the build tree
+// (tests/gui/snapshots/spectrum/<state>@<scale>x.png) for a person to look at, and
+// checks that the layers show where the harmonics are.
+#include "tests/gui/SpectrumDisplayTestSupport.h"
+
+#include <array>
+#include <cmath>
+
+namespace bid = brivane::id;
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+
+struct SpectrumSnapshots : WithDisplay
+{
+    void SetUp() override
+    {
+        WithDisplay::SetUp();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor->setBusesLayout (layout);
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+    }
+
+    // Plays the tone for a while, ticking the processor about 30 times a second.
+    void play (double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        const int blocks = int (seconds * rate / block);
+        const int blocksPerTick = int (rate / 30.0 / block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const double t = double (phase++) / rate;
+                const float s = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t);
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            processor->processBlock (buffer, midi);
+            if (b % blocksPerTick == blocksPerTick - 1)
+                processor->timerTick();
+        }
+    }
+
+    void save (const juce::String& name)
+    {
+        const juce::File dir (BRIVANE_SNAPSHOT_DIR);
+        ASSERT_TRUE (dir.createDirectory());
+        for (float scale : { 1.0f, 1.25f, 2.0f })
+        {
+            const auto image = snapshot (*gui, scale);
+            const auto file = dir.getChildFile (name + "@" + juce::String (scale) + "x.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        }
+    }
+
+    // Which harmonic layer (1 dry .. 5) covers most of a display column near
+    // a frequency, by the nearest product colour; 0 when none does.
+    std::array<int, 6> layersAt (const juce::Image& image, double hz)
+    {
+        const juce::Colour layers[] = { display->getColour (cid::harmonic1graph), display->getColour (cid::harmonic2graph),
+                                        display->getColour (cid::harmonic3graph), display->getColour (cid::harmonic4graph),
+                                        display->getColour (cid::harmonic5graph) };
+        std::array<int, 6> counts {};
+        const int x0 = juce::roundToInt (display->frequencyAxis.toPixel (hz));
+        for (int x = x0 - 1; x <= x0 + 1; ++x)
+            for (int y = 12; y < image.getHeight() - 16; ++y)
+            {
+                const auto c = image.getPixelAt (x, y);
+                for (int k = 0; k < 5; ++k)
+                {
+                    const int d = std::abs (c.getRed() - layers[k].getRed()) + std::abs (c.getGreen() - layers[k].getGreen())
+                                + std::abs (c.getBlue() - layers[k].getBlue());
+                    if (d < 40)
+                        ++counts[size_t (k + 1)];
+                }
+            }
+        return counts;
+    }
+
+    long phase = 0;
+};
+} // namespace
+
+TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarmonicLayers)
+{
+    play (1.5);
+    save ("normal");
+
+    const auto image = snapshot (*display);
+    // The dry fill under 110 Hz, and each harmonic's own colour at its
+    // frequency: H2 at 220, H3 at 330, H4 at 440, H5 at 550 Hz.
+    EXPECT_GT (layersAt (image, 110.0)[1], 30);
+    const std::pair<double, int> harmonics[] = { { 220.0, 2 }, { 330.0, 3 }, { 440.0, 4 }, { 550.0, 5 } };
+    for (const auto& [hz, layer] : harmonics)
+    {
+        const auto counts = layersAt (image, hz);
+        EXPECT_GT (counts[size_t (layer)], 3) << hz << " Hz";
+    }
+    // Far above the harmonics no harmonic layer shows.
+    const auto high = layersAt (image, 8000.0);
+    EXPECT_EQ (high[2] + high[3] + high[4] + high[5], 0);
+
+    // The ghost band where the mouse would add a band.
+    auto& ghost = *display->ghostBand;
+    ghost.freq = 2000.0f;
+    ghost.bw = 1.0f;
+    ghost.setVisible (true);
+    save ("ghost");
+    ghost.setVisible (false);
+
+    display->screenshotMode = true;
+    save ("screenshot-mode");
+    display->screenshotMode = false;
+
+    // Four bands: band 1 as before (15..300 Hz), three more across the range.
+    setBand (1, 1, 1000.0, 1.0, 6.0);
+    setBand (2, 1, 4000.0, 0.4, -6.0);
+    setBand (3, 2, 27.386127, 1.7369655);
+    play (0.5);
+    save ("four-bands");
+    setBand (1, 0, 1000.0, 1.0);
+    setBand (2, 0, 4000.0, 0.4);
+    setBand (3, 0, 27.386127, 1.7369655);
+    vdTree().removeProperty (bid::f0trackfreq, nullptr);
+    play (1.5);
+    save ("one-band");
+
+    params().setProperty (qrel::id::bypass, true, nullptr);
+    play (0.5);
+    save ("bypassed");
+    const auto bypassed = snapshot (*display);
+    const auto none = layersAt (bypassed, 220.0);
+    EXPECT_EQ (none[2] + none[3] + none[4] + none[5], 0);
+}
