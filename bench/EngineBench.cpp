@@ -154,13 +154,10 @@ std::unique_ptr<BrivaneAudioProcessor> makeProcessor (int block)
     return p;
 }
 
-// Cases 1-5, the processor driven directly. The second argument opens an
-// editor: the six display analysers then run on the audio thread (their
-// curves are built by the message thread's tick, which is not counted here).
+// Cases 1-5, the processor driven directly.
 void engineDirect (benchmark::State& state)
 {
     auto p = makeProcessor (hostBlock);
-    p->params.setProperty (qrel::id::editorsopen, int (state.range (1)), nullptr);
     for (const auto& [property, value] : settingsFor (int (state.range (0))))
         p->params.setProperty (property, value, nullptr);
     renderTimed (state, hostBlock, [&] (auto& buffer, auto& midi) { p->processBlock (buffer, midi); });
@@ -300,16 +297,13 @@ void registerAll()
     for (int which = 0; which < 5; ++which)
     {
         benchmark::RegisterBenchmark ((std::string ("engine/direct/") + caseNames[which]).c_str(), engineDirect)
-            ->Args ({ which, 0 })->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+            ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark ((std::string ("engine/hosted/") + caseNames[which]).c_str(), engineHosted)
             ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
     }
     for (int which = 0; which < 4; ++which)
         benchmark::RegisterBenchmark ((std::string ("engine/direct_editor_open/") + caseNames[which]).c_str(), engineDirectEditorOpen)
             ->Arg (which)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
-    for (int which : { 0, 2 })
-        benchmark::RegisterBenchmark ((std::string ("engine/direct_editor_open/") + caseNames[which]).c_str(), engineDirect)
-            ->Args ({ which, 1 })->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
     for (int which : { 0, 2 })
         benchmark::RegisterBenchmark ((std::string ("engine/worst_block_64/") + caseNames[which]).c_str(), engineWorstBlock)
             ->Args ({ which, 64 })->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
