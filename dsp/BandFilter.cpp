@@ -540,3 +540,54 @@ int BandFilter::renderImpulseResponse (FloatSpan excitation, FloatSpan fade, Flo
     }
     return renderState;
 }
+
+void BandFilter::prepare (float newSampleRate, int numChannels) noexcept
+{
+    constexpr float rampSeconds = 0.05f;
+    channelCount = numChannels;
+    if (newSampleRate != sampleRate)
+    {
+        sampleRate = newSampleRate;
+        inverseSampleRate = 1.0f / newSampleRate;
+        design();
+    }
+    // At least a sample: at a rate of a few hertz the step would be 1 / 0.
+    cascade.setRampLength (std::max (1, int (newSampleRate * rampSeconds + 0.5f)));
+    cascade.reset (numChannels);
+}
+
+void BandFilter::setType (BandFilterType newType) noexcept
+{
+    if (int32_t (newType) == type)
+        return;
+    type = int32_t (newType);
+    design();
+    cascade.reset (channelCount);
+}
+
+void BandFilter::setShape (float newFrequency, float newWidth, float newGain) noexcept
+{
+    if (newFrequency == frequency && newWidth == width && newGain == gain)
+        return;
+    frequency = newFrequency;
+    width = newWidth;
+    gain = newGain;
+    design();
+}
+
+void BandFilter::setActive (bool on) noexcept
+{
+    if (on == active)
+        return;
+    if (on)
+        cascade.reset (channelCount);
+    active = on;
+}
+
+void BandFilter::setMatchPhase (bool match) noexcept
+{
+    if (match == matchPhase)
+        return;
+    matchPhase = match;
+    design();
+}

@@ -63,6 +63,9 @@ void bilinearMap (PoleZeroList& digital, const PoleZeroList& analog, int firstIn
 // run it once backwards (by convolution) and once forwards: zero phase overall.
 struct BandFilter
 {
+    BandFilter() noexcept = default;
+    explicit BandFilter (BandFilterType initialType) noexcept : type (int32_t (initialType)) {}
+
     int32_t type = (int32_t) BandFilterType::BandPass;
     bool active = false; // the owner's note; not read here
     float frequency = 1000.0f; // Hz: cut-off or nominal centre
@@ -80,6 +83,22 @@ struct BandFilter
 
     // Designs from the fields above and stores the result in cascade, which ramps to it.
     void design() noexcept;
+
+    // Prepare path: channel count, the rate (re-designed when it changed),
+    // 50 ms design ramps, and a cleared cascade.
+    void prepare (float newSampleRate, int numChannels) noexcept;
+
+    // A new type is designed at once and starts from a cleared cascade.
+    void setType (BandFilterType newType) noexcept;
+    // Re-designs when any of the three changed; the cascade ramps to it.
+    void setShape (float newFrequency, float newWidth, float newGain) noexcept;
+    // A filter switched on starts from a cleared cascade.
+    void setActive (bool on) noexcept;
+    // Re-designs when the phase mode changed.
+    void setMatchPhase (bool match) noexcept;
+
+    // The owner loaded the completed impulse: the next design change renders anew.
+    void impulseTaken() noexcept { renderState = 0; }
 
     // Renders up to 2 * blockSize more samples of the newest design's response to
     // excitation, its tail faded, time-reversed into impulse. Returns renderState.

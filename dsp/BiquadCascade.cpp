@@ -1,6 +1,7 @@
 #include "dsp/BiquadCascade.h"
 
 #include "dsp/VectorClones.h"
+#include "dsp/VectorLanes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,8 +9,6 @@
 
 namespace
 {
-typedef double Double2 __attribute__ ((vector_size (16)));
-
 inline void addIncrement (BiquadCoefficients& c, const BiquadCoefficients& inc) noexcept
 {
     c.a1 += inc.a1;
@@ -18,8 +17,6 @@ inline void addIncrement (BiquadCoefficients& c, const BiquadCoefficients& inc) 
     c.b1 += inc.b1;
     c.b2 += inc.b2;
 }
-
-typedef double Double4 __attribute__ ((vector_size (32)));
 
 // One float channel, one double lane; W holds two stages' lanes side by side.
 struct MonoLanes
@@ -433,7 +430,7 @@ void BiquadCascade::reset (int numChannels)
     rampRemaining = 0;
 }
 
-void BiquadCascade::process (float** channels, int numSamples, int numChannels)
+void BiquadCascade::process (float* const* channels, int numSamples, int numChannels)
 {
     if (numSamples <= 0)
         return;

@@ -49,7 +49,7 @@ public:
     BiquadCascade& operator= (const BiquadCascade&) = delete;
 
     // Filters samples [0, numSamples) of numChannels (1 or 2) channels in place.
-    void process (float** channels, int numSamples, int numChannels);
+    void process (float* const* channels, int numSamples, int numChannels);
 
     // Ends any ramp on the targets and clears the memory of the stages in use.
     void reset (int numChannels);
@@ -61,13 +61,20 @@ public:
     // Stores raw coefficients as stages firstStage.. in order, with the same ramp rule.
     void storeCoefficients (const BiquadCoefficients* coefs, int count, int firstStage);
 
+    // Length in samples of the ramp that every later design change runs.
+    void setRampLength (int samples) noexcept
+    {
+        rampLength = samples;
+        rampStep = 1.0 / double (samples);
+    }
+
     // Coefficients of one section in root form.
     static BiquadCoefficients coefficientsOf (const PoleZeroPair& section);
 
     bool paired = false; // alternative paired layout: never selected here
     int32_t stageCount = 0;
     int32_t rampRemaining = 0;
-    int32_t rampLength = 32; // the owner writes rampLength and rampStep together
+    int32_t rampLength = 32; // written with rampStep by setRampLength
     double rampStep = 1.0 / 32.0;
 
     BiquadStage* stages = nullptr;  // maxStages, 64-byte aligned

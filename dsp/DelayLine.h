@@ -41,6 +41,16 @@ struct DelayLine
         restart();
     }
 
+    // Prepare path: room for delays up to maxDelay, so that later changes up
+    // to it never allocate.
+    void reserve (int maxDelay)
+    {
+        std::size_t c = 1;
+        while (c < std::size_t (std::max (maxDelay, 1)))
+            c *= 2;
+        ring.reserve (c);
+    }
+
     // Silence for the next 'delay' samples, then the signal from here on.
     void restart() noexcept
     {

@@ -1,6 +1,7 @@
 #include "dsp/HalfbandOversampler.h"
 
 #include "dsp/VectorClones.h"
+#include "dsp/VectorLanes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -8,9 +9,6 @@
 
 namespace
 {
-typedef double Double2 __attribute__ ((vector_size (16)));
-typedef double Double4 __attribute__ ((vector_size (32)));
-typedef float Float4 __attribute__ ((vector_size (16)));
 
 // Equal to designHalfbandAllpass (10, 0.03) and (4, 0.265); kept as constants so
 // nothing is designed at run time.
@@ -322,4 +320,15 @@ void HalfbandOversampler::downsample4x (HalfbandOversampler* const* objects, con
         o[k] = out[from];
     }
     downsampleFour (d, in, o, numOut);
+}
+
+bool HalfbandOversampler::downsamplerAtRest() const noexcept
+{
+    for (const auto& p : down.step1States)
+        if (p.a != 0.0 || p.b != 0.0)
+            return false;
+    for (const auto& p : down.step2States)
+        if (p.a != 0.0 || p.b != 0.0)
+            return false;
+    return true;
 }

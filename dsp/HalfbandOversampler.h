@@ -47,6 +47,10 @@ public:
     static void downsample4x (HalfbandOversampler* const* objects, const float* const* in4x, float* const* out,
                               int count, int numOut) noexcept;
 
+    // True once the down direction's states are all zero: it then turns
+    // silence into exact silence, and a caller may leave it out.
+    bool downsamplerAtRest() const noexcept;
+
     Direction up, down;
 
 private:

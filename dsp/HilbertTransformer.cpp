@@ -1,6 +1,7 @@
 #include "dsp/HilbertTransformer.h"
 
 #include "dsp/VectorClones.h"
+#include "dsp/VectorLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 
 namespace
 {
-typedef double Double2 __attribute__ ((vector_size (16)));
-typedef double Double4 __attribute__ ((vector_size (32)));
 
 constexpr double pi = 3.141592653589793238462643383279502884;
 

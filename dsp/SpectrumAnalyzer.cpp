@@ -207,8 +207,10 @@ SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
 void SpectrumAnalyzer::sizeInput()
 {
+    // A deferred transform reads its frame back from behind the samples that
+    // arrived since it was taken.
     for (auto& ring : rings)
-        ring.grow (fftSize);
+        ring.grow (fftSize + transformDelay);
     frame.setSize (fftSize, numChannels);
 }
 
@@ -249,9 +251,20 @@ void SpectrumAnalyzer::setSampleRate (double newSampleRate, double newFrameRate)
     clear();
 }
 
+void SpectrumAnalyzer::setFrameSchedule (int newTransformDelay, int newHandOverDelay)
+{
+    transformDelay = std::max (0, newTransformDelay);
+    handOverDelay = std::max (transformDelay, newHandOverDelay);
+    sizeInput();
+    clear();
+}
+
 void SpectrumAnalyzer::clear()
 {
-    hopCounter = std::clamp (hopOffset, 0, hop - 1);
+    hopCounter = 0;
+    transformAt = std::clamp (transformDelay, 0, hop - 1);
+    handOverAt = std::clamp (handOverDelay, transformAt, std::max (transformAt, hop - 1));
+    transformPending = handOverPending = false;
     for (auto& ring : rings)
         ring.clear();
     peakHold.fill (1.0e-16f);
@@ -264,48 +277,80 @@ void SpectrumAnalyzer::pushSamples (const ChannelBlockView& block, double blockS
     if (block.numChannels < numChannels || fft == nullptr)
         return;
 
-    if (! analyse && ! paused)
+    if (! analyse)
     {
-        // A spectrum from before the pause is not handed over after it.
+        // Neither a spectrum nor a frame from before the pause is handed over after it.
+        if (! paused)
+            hasNewData.store (false, std::memory_order_relaxed);
         paused = true;
-        hasNewData.store (false, std::memory_order_relaxed);
+        transformPending = handOverPending = false;
     }
 
-    const int n = fftSize;
     consumed = 0;
     int remaining = block.numSamples;
     while (remaining > 0)
     {
-        const int a = std::min (remaining, std::min (hop - hopCounter, n));
+        runDueWork();
+        // Chunks end at the hop and at the pending work's sample.
+        int a = std::min (remaining, std::min (hop - hopCounter, fftSize));
+        if (transformPending)
+            a = std::min (a, transformAt - hopCounter);
+        else if (handOverPending)
+            a = std::min (a, handOverAt - hopCounter);
+        a = std::max (a, 1);
+
         for (int c = 0; c < numChannels; ++c)
             rings[c].write (block.channels[c] + consumed, a);
         hopCounter += a;
         consumed += a;
-
-        if (hopCounter >= hop && ! analyse)
-        {
-            hopCounter = 0;
-        }
-        else if (hopCounter >= hop)
-        {
-            hopCounter = 0;
-            if (paused)
-            {
-                peakHold.fill (1.0e-16f);
-                paused = false;
-            }
-            for (int c = 0; c < numChannels; ++c)
-                rings[c].readLast (frame.getChannel (c), n);
-            FloatSpan frame0 = frame.channelSpan (0);
-            frame0.multiply (window.data.span());
-            fft->forward (frame0, spectrum.span());
-            analyseFrame (blockStartTime + double (consumed) / sampleRate);
-        }
         remaining -= a;
+
+        if (hopCounter >= hop)
+        {
+            hopCounter = 0;
+            if (analyse)
+            {
+                // Work still pending from the last frame is finished first.
+                if (transformPending)
+                    transformFrame();
+                if (handOverPending)
+                    handOver();
+                takenTime = blockStartTime + double (consumed) / sampleRate;
+                transformPending = true;
+            }
+        }
     }
+    runDueWork();
 }
 
-void SpectrumAnalyzer::analyseFrame (double time) noexcept
+void SpectrumAnalyzer::runDueWork() noexcept
+{
+    if (transformPending && hopCounter >= transformAt)
+        transformFrame();
+    if (handOverPending && hopCounter >= handOverAt)
+        handOver();
+}
+
+void SpectrumAnalyzer::transformFrame() noexcept
+{
+    transformPending = false;
+    if (paused)
+    {
+        peakHold.fill (1.0e-16f);
+        paused = false;
+    }
+    // The frame ends hopCounter samples back.
+    const int n = fftSize;
+    for (int c = 0; c < numChannels; ++c)
+        rings[c].copyOut (rings[c].writeIndex - hopCounter - n, frame.getChannel (c), n);
+    FloatSpan frame0 = frame.channelSpan (0);
+    frame0.multiply (window.data.span());
+    fft->forward (frame0, spectrum.span());
+    analyseFrame();
+    handOverPending = true;
+}
+
+void SpectrumAnalyzer::analyseFrame() noexcept
 {
     const int numBins = fft->numBins;
     const float g = decayFactor (hop, decayDbPerSecond, sampleRate);
@@ -321,12 +366,6 @@ void SpectrumAnalyzer::analyseFrame (double time) noexcept
     for (; k < numBins; ++k)
         hold[k] = std::max (hold[k] * g + 1.0e-18f, std::sqrt (re[k] * re[k] + im[k] * im[k]) * s);
 
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        frameTime = time;
-        std::memcpy (display.data, hold, std::size_t (numBins) * sizeof (float));
-    }
-
     const auto peak = FloatSpan { hold, numBins }.findMaxAndIndex();
     if (trackPeak && peak.index > 0 && peak.index < numBins - 1)
     {
@@ -337,17 +376,31 @@ void SpectrumAnalyzer::analyseFrame (double time) noexcept
         peakFrequency = float ((double (peak.index) + double (offset)) * sampleRate / double (fftSize));
         peakLevel = b - 0.25f * (a - c) * offset;
     }
+    heldAboveFloor = peak.value >= 1.0e-8f;
+}
 
-    if (peak.value >= 1.0e-8f)
+void SpectrumAnalyzer::handOver() noexcept
+{
+    handOverPending = false;
+    ++framesHandedOver;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        frameTime = takenTime;
+        displayHandOver = framesHandedOver;
+        std::memcpy (display.data, peakHold.data, std::size_t (fft->numBins) * sizeof (float));
+    }
+    if (heldAboveFloor)
         hasNewData.store (true, std::memory_order_release);
 }
 
-double SpectrumAnalyzer::readDisplayCurve (FloatSpan curve)
+double SpectrumAnalyzer::readDisplayCurve (FloatSpan curve, uint32_t* handOverNumber)
 {
     int numBins = 0;
     double time = 0.0, rate = 0.0;
     {
         std::lock_guard<std::mutex> guard (lock);
+        if (handOverNumber != nullptr)
+            *handOverNumber = displayHandOver;
         numBins = display.size;
         readerCopy.setSize (numBins); // pre-sized for every frame length up to 32768
         if (readerCopy.size == numBins)

@@ -94,8 +94,27 @@ public:
     // Prepare path: sample rate and frames per second (hop = rate / frames). Clears.
     void setSampleRate (double sampleRate, double frameRate);
 
+    // Prepare path: a frame is taken at the end of each hop; its transform
+    // runs transformDelay samples later, reading the frame back from the
+    // ring, and the finished spectrum is handed to the reader handOverDelay
+    // samples after the frame was taken (both below one hop, the hand-over
+    // never before the transform). Analysers fed the same stream with the
+    // same hand-over delay take their frames at the same sample and hand them
+    // over in the same block, while their transforms fall in different
+    // blocks. Both 0 (the default): everything happens at the frame. Clears.
+    void setFrameSchedule (int transformDelay, int handOverDelay);
+
     // Forgets the input and the spectra (which then read 1e-16).
     void clear();
+
+    // The reader's smoothing width. The message thread reads it while
+    // building a curve, and the owner's prepare may run on the audio thread,
+    // so it is written only when it changes.
+    void setSmoothingWidth (float width) noexcept
+    {
+        if (smoothingWidth != width)
+            smoothingWidth = width;
+    }
 
     // Audio thread: feeds channel 0 of the block; blockStartTime is the audio
     // time in seconds of the block's first sample. With analyse false the
@@ -110,17 +129,18 @@ public:
     // Message thread: builds the display curve of the latest spectrum,
     // smoothed when smoothingWidth is above 0.01, into 'curve' (see
     // computeLogFrequencyCurve) and returns its analysis time. Only the copy
-    // of the spectrum happens under the lock.
-    double readDisplayCurve (FloatSpan curve);
+    // of the spectrum happens under the lock. 'handOver', when given,
+    // receives the number of the hand-over the curve comes from.
+    double readDisplayCurve (FloatSpan curve, uint32_t* handOver = nullptr);
 
     int32_t fftSize = 0;
     int32_t numChannels = 1;
     int32_t hop = 1;
     int32_t hopCounter = 0;
-    // Where the hop counter starts after clear(), so that analysers fed in the
-    // same block can stagger their frames instead of computing them together.
-    int32_t hopOffset = 0;
     int32_t consumed = 0;
+    // Spectra handed over since construction (audio thread); the copy the
+    // reader sees carries the number it was handed over as.
+    uint32_t framesHandedOver = 0;
     MultiChannelBuffer frame;
     SampleRing rings[1];
     double frameRate = 0.0;
@@ -142,8 +162,24 @@ public:
     float decayDbPerSecond = 20.0f;
 
 private:
-    void analyseFrame (double time) noexcept;
+    // Folds the transformed frame into the peak hold.
+    void analyseFrame() noexcept;
     void sizeInput();
+    // Runs the transform and the hand-over whose time in the hop has come.
+    void runDueWork() noexcept;
+    void transformFrame() noexcept;
+    void handOver() noexcept;
+
+    int32_t transformDelay = 0;
+    int32_t handOverDelay = 0;
+    // The delays as they apply to the current hop (below it).
+    int32_t transformAt = 0;
+    int32_t handOverAt = 0;
+    bool transformPending = false;
+    bool handOverPending = false;
+    bool heldAboveFloor = false; // the last transformed hold reaches 1e-8
+    double takenTime = 0.0;      // audio time of the end of the pending frame
+    uint32_t displayHandOver = 0; // under the lock: which hand-over display holds
 
     AlignedBuffer<float> readerCopy; // the message thread's copy of display
 };

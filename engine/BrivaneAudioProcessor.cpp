@@ -7,7 +7,6 @@
 #include "gui/BrivaneGUI.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -16,20 +15,67 @@ namespace slot = brivane::slot;
 
 namespace
 {
+constexpr int numHostSlots = 32;
+// The engine's buffers are sized for blocks of at most this; the block
+// wrapper cuts longer host blocks.
+constexpr int maxSubBlockSize = 512;
+// Undo keeps every edit of a session, in at least this many transactions.
+constexpr int maxUndoUnits = 100000000;
+constexpr int minUndoTransactions = 1000;
+constexpr double displayTicksPerSecond = 30.0;
+// States saved by a later version are refused: they may mean what this one cannot.
+const char* const newestLoadableVersion = "1.1.2";
 constexpr float levelFloor = -80.0f; // the level range's minimum: silence
+// A band frequency no range produces: a larger stored value keeps the band
+// out of the rule for the highest band.
+constexpr float unreachableBandFrequency = 100000000.0f;
+// The display's frequency range: the highest band turns into a low-pass or a
+// plain gain when its edges pass these.
+constexpr float lowestBandEdge = 15.1f;
+constexpr float highestBandEdge = 21999.9f;
+// Strength as a level factor: 10 dB more per doubling, log2 (10) / 2.
+constexpr float strengthExponent = 1.660964f;
+// The dry delay's ring is reserved for at least this long.
+constexpr double reservedDryDelaySeconds = 0.1;
+// The wet path's delay in "minimal": up- and down-sampling.
+constexpr int minimalPhaseLatency = 5;
+constexpr float trackCutoffOctaves = 0.5f; // above the tracked pitch
+constexpr float trackMinimumConfidence = 0.85f;
+constexpr float dcBlockerFrequency = 5.0f;
+constexpr float matchImpulseFadeMs = 20.0f;
+// The analytic filter as the measurement runs it: from 20 Hz, at a quarter of
+// its rate wide (up to the host's Nyquist frequency at four times the rate).
+constexpr float measureLowestFrequency = 20.0f;
+constexpr float measureBandwidth = 0.125f;
+constexpr double analyserFramesPerSecond = 30.0;
+constexpr float analyserDecayDbPerSecond = 60.0f; // 2 dB per frame
+constexpr float analyserSmoothingWidth = 0.166666f;
 
-int nextPowerOfTwo (int n) noexcept
-{
-    int c = 1;
-    while (c < n)
-        c *= 2;
-    return c;
-}
-
-// Impulse length of the match-mode filters, 40 ms.
+// Length of the match-mode impulses: 40 ms, with the constant in single precision.
 int impulseLengthFor (double rate) noexcept
 {
     return int (rate * double (0.04f) + 1.5);
+}
+
+// The match-mode impulses fade out over their last 64 %.
+int impulseFadeLengthFor (int impulseLength) noexcept
+{
+    return 16 * impulseLength / 25;
+}
+
+// The analysers' frame length: about 6 Hz per bin, 8192 up to 50 kHz and doubled per doubling.
+int analyserFftSizeFor (double rate) noexcept
+{
+    int size = 8192;
+    for (double limit = 50000.0; rate > limit; limit *= 2.0)
+        size *= 2;
+    return size;
+}
+
+// A track band's frame, and the match-mode impulse or the oversamplers' delay.
+int longestLatencyFor (double rate) noexcept
+{
+    return PitchTrackLowpass::frameLengthFor (rate) + std::max (impulseLengthFor (rate) - 1, minimalPhaseLatency);
 }
 
 void copyChannels (const ChannelBlockView& from, const ChannelBlockView& to, int numChannels, int n) noexcept
@@ -70,32 +116,11 @@ void addMonoInto (const ChannelBlockView& v, float* dest, int n) noexcept
             dest[k] += x[k];
     }
 }
-
-// True once the down-sampler's states are all zero: it then turns silence
-// into exact silence, and can be left out.
-bool downsamplerAtRest (const HalfbandOversampler& o) noexcept
-{
-    for (const auto& p : o.down.step1States)
-        if (p.a != 0.0 || p.b != 0.0)
-            return false;
-    for (const auto& p : o.down.step2States)
-        if (p.a != 0.0 || p.b != 0.0)
-            return false;
-    return true;
-}
-
-ChannelBlockView firstChannels (const MultiChannelBuffer& buffer, int numChannels, int numSamples) noexcept
-{
-    ChannelBlockView v (buffer);
-    v.numChannels = std::min (v.numChannels, numChannels);
-    v.numSamples = numSamples;
-    return v;
-}
 } // namespace
 
 //==============================================================================
 BrivaneAudioProcessor::BrivaneAudioProcessor()
-    : qrel::PluginProcessor (32)
+    : qrel::PluginProcessor (numHostSlots)
 {
     for (auto& pair : oversamplers)
         for (auto& o : pair)
@@ -103,21 +128,20 @@ BrivaneAudioProcessor::BrivaneAudioProcessor()
     for (auto& h : measureHilbert)
     {
         h.reset (HilbertTransformer::create());
-        h->setBand (0.1f, 0.4f);
+        h->setBand (0.1f, 0.4f); // any valid band: prepare sets the measurement's own
     }
-    dcBlocker.type = int (BandFilterType::HighPass);
 
     saveStateAsXml = true;
-    undoManager->setMaxNumberOfStoredUnits (100000000, 1000);
+    undoManager->setMaxNumberOfStoredUnits (maxUndoUnits, minUndoTransactions);
 
-    globalParams.setProperty (qrel::id::guirate, 30.0, nullptr);
+    globalParams.setProperty (qrel::id::guirate, displayTicksPerSecond, nullptr);
     globalParams.setProperty (qrel::id::cycleallpresets, true, nullptr);
 
     brivane::createParameters (*this);
     paramsTree.setTree (params, nullptr);
     displayTree.setTree (pluginData.getChildWithName (qrel::id::vd), nullptr);
 
-    subBlockSplitter.maxSubBlockSize = 512;
+    subBlockSplitter.maxSubBlockSize = maxSubBlockSize;
     initialiseState();
 }
 
@@ -161,152 +185,140 @@ int BrivaneAudioProcessor::numEngineChannels() const noexcept
 //==============================================================================
 void BrivaneAudioProcessor::applyParameters()
 {
-    const int numChannels = preparedChannels;
+    readBlockModes();
 
-    // Modes are taken once per block; every later step of the block uses these.
-    blockPhaseMode = int (slotValue (slot::phaseMode)) == 1 ? phaseMatch : phaseMinimal;
-    for (int k = 0; k < 4; ++k)
-        blockBandModes[k] = int (slotValue (slot::bandMode (k)));
+    // The generator's amplitude law: harmonic n of a band at |z| comes out at
+    // min (G |z|^(1 + a (n - 1)), 1) L. The input is driven by X^a and each
+    // voice gain scaled back by 1 / X^a, which raises harmonic n by
+    // X^(a² (n - 1)) before the clamp: not at all at Dynamics 0, by X^(n - 1) at 1.
+    const float dynamics = slotValue (slot::dynamics);
+    const float drive = fastDecibelsToGain (slotValue (slot::drive));
+    const float inputGain = std::pow (drive, dynamics);
+    const float voiceGain = 1.0f / inputGain;
 
-    const float a = slotValue (slot::dynamics);
-    const float x = fastDecibelsToGain (slotValue (slot::drive));
-    const bool match = blockPhaseMode == phaseMatch;
-
-    int widest = -1;
-    for (int k = 0; k < 4; ++k)
-        if (blockBandModes[k] != bandOff && slotValue (slot::bandFreq (k)) < 100000000.0f)
-            widest = k;
-
-    const float p = std::pow (x, a);
-    const float v = 1.0f / p;
-
-    for (int k = 0; k < 4; ++k)
+    const int highest = highestActiveBand();
+    for (int band = 0; band < numBands; ++band)
     {
-        const int m = blockBandModes[k];
-        const float f = slotValue (slot::bandFreq (k));
-        const float w = slotValue (slot::bandWidth (k));
-        const float g = slotValue (slot::bandGain (k));
-        const bool active = m != bandOff;
-        auto& band = bandFilters[k];
-
-        // The highest active band may reach the ends of the spectrum: below
-        // 15.1 Hz it becomes a low-pass at its upper edge, and when that edge
-        // is past 21999.9 Hz a plain gain.
-        int type = int (BandFilterType::BandPass);
-        float designFrequency = f;
-        if (k == widest)
-        {
-            const float half = std::exp2 (-w * 0.5f);
-            const float lower = f * half;
-            if (lower < 15.1f)
-            {
-                const float upper = f / half;
-                if (upper > 21999.9f)
-                    type = int (BandFilterType::GainOnly);
-                else
-                {
-                    type = int (BandFilterType::LowPass);
-                    designFrequency = upper;
-                }
-            }
-        }
-
-        if (type != int (band.type))
-        {
-            band.type = decltype (band.type) (type);
-            band.design();
-            band.cascade.reset (band.channelCount);
-        }
-        if (designFrequency != band.frequency || w != band.width || g != band.gain)
-        {
-            band.frequency = designFrequency;
-            band.width = w;
-            band.gain = g;
-            band.design();
-        }
-        if (active != band.active)
-        {
-            if (active)
-                band.cascade.reset (band.channelCount);
-            band.active = active;
-        }
-        if (match != band.matchPhase)
-        {
-            band.matchPhase = match;
-            band.design();
-        }
-        if (m == bandTrack)
-            trackGain.setTarget (fastDecibelsToGain (g));
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto& gen = generators[k][c];
-            if (active != gen.active)
-            {
-                if (active)
-                    gen.reset();
-                gen.active = active;
-            }
-            gen.exponentRamp.setTarget (a);
-            gen.inputGain.setTarget (gen.active ? p : 0.0f);
-            for (auto& voice : gen.voices)
-                voice.voiceGain.setTarget (v);
-        }
+        setBandFilter (band, band == highest);
+        setBandGenerators (band, dynamics, inputGain, voiceGain);
     }
-
-    bool solo[5];
-    bool anySolo = false;
-    for (int n = 0; n < 5; ++n)
-    {
-        solo[n] = slotValue (slot::soloH1 + n) > 0.5f;
-        anySolo = anySolo || solo[n];
-    }
-    auto gateOpen = [&] (int n) { return ! anySolo || solo[n]; };
-
-    auto levelGain = [&] (int n)
-    {
-        const float dB = slotValue (slot::levelH1 + n);
-        return dB > levelFloor ? fastDecibelsToGain (dB) : 0.0f;
-    };
-
-    dryLevel.setTarget (gateOpen (0) ? levelGain (0) : 0.0f);
-
-    const float strength = std::pow (slotValue (slot::strength) * 0.01f, 1.660964f);
-    for (int n = 1; n < 5; ++n)
-    {
-        const float level = gateOpen (n) ? levelGain (n) * strength : 0.0f;
-        for (int k = 0; k < 4; ++k)
-            for (int c = 0; c < numChannels; ++c)
-            {
-                auto& gen = generators[k][c];
-                gen.voices[n - 1].level.setTarget (gen.active ? level : 0.0f);
-            }
-    }
+    setHarmonicLevels();
 
     const float spread = slotValue (slot::spread);
     spreadA.setTarget (spread);
     spreadB.setTarget (-spread);
 }
 
+void BrivaneAudioProcessor::readBlockModes() noexcept
+{
+    blockPhaseMode = int (slotValue (slot::phaseMode)) == 1 ? phaseMatch : phaseMinimal;
+    for (int band = 0; band < numBands; ++band)
+        blockBandModes[band] = int (slotValue (slot::bandMode (band)));
+}
+
+int BrivaneAudioProcessor::highestActiveBand() const noexcept
+{
+    int highest = -1;
+    for (int band = 0; band < numBands; ++band)
+        if (blockBandModes[band] != bandOff && slotValue (slot::bandFreq (band)) < unreachableBandFrequency)
+            highest = band;
+    return highest;
+}
+
+void BrivaneAudioProcessor::setBandFilter (int band, bool reachesTheEnds) noexcept
+{
+    const int mode = blockBandModes[band];
+    const float frequency = slotValue (slot::bandFreq (band));
+    const float width = slotValue (slot::bandWidth (band));
+    const float gainDb = slotValue (slot::bandGain (band));
+
+    // The highest active band may reach the ends of the spectrum: below the
+    // lowest edge it becomes a low-pass at its upper edge, and when that edge
+    // is past the highest too, a plain gain.
+    auto type = BandFilterType::BandPass;
+    float designFrequency = frequency;
+    if (reachesTheEnds)
+    {
+        const float halfWidthFactor = std::exp2 (-width * 0.5f);
+        if (frequency * halfWidthFactor < lowestBandEdge)
+        {
+            const float upperEdge = frequency / halfWidthFactor;
+            if (upperEdge > highestBandEdge)
+                type = BandFilterType::GainOnly;
+            else
+            {
+                type = BandFilterType::LowPass;
+                designFrequency = upperEdge;
+            }
+        }
+    }
+
+    auto& filter = bandFilters[band];
+    filter.setType (type);
+    filter.setShape (designFrequency, width, gainDb);
+    filter.setActive (mode != bandOff);
+    filter.setMatchPhase (blockPhaseMode == phaseMatch);
+    // Every band in track mode sets the one ramp: the highest one wins.
+    if (mode == bandTrack)
+        trackGain.setTarget (fastDecibelsToGain (gainDb));
+}
+
+void BrivaneAudioProcessor::setBandGenerators (int band, float dynamics, float inputGain, float voiceGain) noexcept
+{
+    const bool active = blockBandModes[band] != bandOff;
+    for (int c = 0; c < preparedChannels; ++c)
+    {
+        auto& generator = generators[band][c];
+        generator.setActive (active);
+        generator.setDrive (dynamics, inputGain, voiceGain);
+    }
+}
+
+void BrivaneAudioProcessor::setHarmonicLevels() noexcept
+{
+    // Solo H1 gates the dry signal; with no solo on, every gate is open.
+    bool solo[numHarmonics + 1];
+    bool anySolo = false;
+    for (int n = 0; n <= numHarmonics; ++n)
+    {
+        solo[n] = slotValue (slot::soloH1 + n) > 0.5f;
+        anySolo = anySolo || solo[n];
+    }
+    const auto level = [&] (int n)
+    {
+        const float dB = slotValue (slot::levelH1 + n);
+        const bool open = ! anySolo || solo[n];
+        return open && dB > levelFloor ? fastDecibelsToGain (dB) : 0.0f;
+    };
+
+    dryLevel.setTarget (level (0));
+
+    const float strength = std::pow (slotValue (slot::strength) * 0.01f, strengthExponent);
+    for (int voice = 0; voice < numHarmonics; ++voice)
+    {
+        const float voiceLevel = level (voice + 1) * strength;
+        for (int band = 0; band < numBands; ++band)
+            for (int c = 0; c < preparedChannels; ++c)
+                generators[band][c].setVoiceLevel (voice, voiceLevel);
+    }
+}
+
 void BrivaneAudioProcessor::updateLatency()
 {
-    const int numChannels = preparedChannels;
-    const int frame = trackLowpass.frameLength;
-
     bool anyTrack = false;
-    for (int m : blockBandModes)
-        anyTrack = anyTrack || m == bandTrack;
+    for (int mode : blockBandModes)
+        anyTrack = anyTrack || mode == bandTrack;
 
     int total = 0;
     if (anyTrack)
     {
-        total = frame;
-        for (int c = 0; c < numChannels; ++c)
-            trackInputDelays[c].setDelay (frame);
+        total = trackLowpass.frameLength;
+        for (int c = 0; c < preparedChannels; ++c)
+            trackInputDelays[c].setDelay (trackLowpass.frameLength);
     }
-    total += blockPhaseMode == phaseMatch ? convolvers[0][0].getImpulseLength() - 1 : 5;
+    total += blockPhaseMode == phaseMatch ? convolvers[0][0].getImpulseLength() - 1 : minimalPhaseLatency;
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < preparedChannels; ++c)
         dryDelays[c].setDelay (total);
 
     if (total != getLatencySamples())
@@ -314,196 +326,173 @@ void BrivaneAudioProcessor::updateLatency()
 }
 
 // The dry and track-input delays change length inside the process call; their
-// rings get room here for the longest delay the rate allows, so that the audio
-// thread never allocates.
+// rings get room at prepare for the longest delay the rate allows, so that the
+// audio thread never allocates.
 int BrivaneAudioProcessor::getMaxLatencySamples (double sampleRate)
 {
-    const double r = std::max (sampleRate, 1.0);
-    int frame = 2048;
-    for (double limit = 50000.0; limit < r; limit *= 2.0)
-        frame *= 2;
-    return frame + std::max (impulseLengthFor (r) - 1, 5);
+    return longestLatencyFor (std::max (sampleRate, 1.0));
 }
 
-void BrivaneAudioProcessor::prepareDelayRoom()
-{
-    const int frame = trackLowpass.frameLength;
-    const int longest = frame + std::max (impulseLengthFor (preparedSampleRate) - 1, 5);
-    for (int c = 0; c < 2; ++c)
-    {
-        dryDelays[c].ring.reserve (size_t (nextPowerOfTwo (std::max (longest, int (preparedSampleRate * 0.1)))));
-        trackInputDelays[c].ring.reserve (size_t (nextPowerOfTwo (frame)));
-    }
-}
-
+//==============================================================================
 void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
 {
-    const double r = std::max (sampleRate, 1.0);
-    const int b = std::max (maxBlockSize, 1);
+    const double rate = std::max (sampleRate, 1.0);
+    const int blockSize = std::max (maxBlockSize, 1);
     const int numChannels = numEngineChannels();
 
     // A new channel count at the same rate and block size must re-prepare the
     // convolvers too, or the new channel would run unprepared.
-    const bool changed = b != preparedBlockSize || r != preparedSampleRate || numChannels != preparedChannels;
-    preparedBlockSize = b;
-    preparedSampleRate = r;
+    const bool changed = blockSize != preparedBlockSize || rate != preparedSampleRate || numChannels != preparedChannels;
+    preparedBlockSize = blockSize;
+    preparedSampleRate = rate;
     preparedChannels = numChannels;
 
     applyParameters();
+    prepareBuffers();
+    prepareFilters();
+    prepareAnalysers();
+    if (changed)
+        measureWetChain();
+    loadBandImpulses();
+    updateLatency();
+}
+
+void BrivaneAudioProcessor::prepareBuffers()
+{
+    const int numChannels = preparedChannels;
+    const int blockSize = preparedBlockSize;
+    band4xBuffer.setSize (4 * blockSize, numChannels);
+    for (auto& sum : harmonicSums)
+        sum.setSize (4 * blockSize, numChannels);
+    trackInputBuffer.setSize (blockSize, numChannels);
+    bandBuffer.setSize (blockSize, numChannels);
+    trackBandBuffer.setSize (blockSize, numChannels);
+
+    const int reservedDryDelay = int (preparedSampleRate * reservedDryDelaySeconds);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        dryDelays[c].setDelay (reservedDryDelay);
+        dryDelays[c].restart();
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        dryDelays[c].reserve (std::max (longestLatencyFor (preparedSampleRate), reservedDryDelay));
+        trackInputDelays[c].reserve (PitchTrackLowpass::frameLengthFor (preparedSampleRate));
+    }
+}
+
+void BrivaneAudioProcessor::prepareFilters()
+{
+    const double rate = preparedSampleRate;
+    const int numChannels = preparedChannels;
 
     for (auto& pair : oversamplers)
         for (int c = 0; c < numChannels; ++c)
             pair[c]->reset();
-
     for (auto& band : generators)
         for (int c = 0; c < numChannels; ++c)
-            band[c].prepare (4.0 * r, 4 * b);
+            band[c].prepare (4.0 * rate, 4 * preparedBlockSize);
 
-    spreadA.prepare (r);
-    spreadB.prepare (r);
+    spreadA.prepare (rate);
+    spreadB.prepare (rate);
+    dryLevel.prepare (rate);
+    trackGain.prepare (rate);
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        dryDelays[c].setDelay (int (r * 0.1));
-        dryDelays[c].restart();
-    }
+    trackLowpass.prepare (float (rate), preparedBlockSize, numChannels);
+    trackLowpass.setTracking (trackCutoffOctaves, trackMinimumConfidence);
 
-    band4xBuffer.setSize (4 * b, numChannels);
-    for (auto& sum : harmonicSums)
-        sum.setSize (4 * b, numChannels);
-    trackInputBuffer.setSize (b, numChannels);
-    bandBuffer.setSize (b, numChannels);
-    trackBandBuffer.setSize (b, numChannels);
-
-    trackLowpass.prepare (float (r), b, numChannels);
-    if (trackLowpass.octaveOffset != 0.5f)
-    {
-        trackLowpass.octaveOffset = 0.5f;
-        trackLowpass.cutoffFactor = std::exp2 (0.5f);
-    }
-    trackLowpass.confidenceThreshold = 0.85f;
-
-    prepareDelayRoom();
-
-    auto setUpFilter = [&] (BandFilter& filter)
-    {
-        filter.channelCount = numChannels;
-        if (float (r) != filter.sampleRate)
-        {
-            filter.sampleRate = float (r);
-            filter.inverseSampleRate = 1.0f / float (r);
-            filter.design();
-        }
-        // At least a sample: at a rate of a few hertz the step would be 1 / 0.
-        const int rampLength = std::max (1, int (float (r) * 0.05f + 0.5f));
-        filter.cascade.rampLength = rampLength;
-        filter.cascade.rampStep = 1.0 / double (float (rampLength));
-        filter.cascade.reset (numChannels);
-    };
     for (auto& filter : bandFilters)
-        setUpFilter (filter);
+        filter.prepare (float (rate), numChannels);
 
-    int fftSize = 8192;
-    for (double limit = 50000.0; r > limit; limit *= 2.0)
-        fftSize *= 2;
-    const int numAnalysers = int (std::size (analysers));
+    dcBlocker.setShape (dcBlockerFrequency, 1.0f, 0.0f);
+    dcBlocker.setActive (true);
+    dcBlocker.prepare (float (rate), numChannels);
+}
+
+void BrivaneAudioProcessor::prepareAnalysers()
+{
+    const int fftSize = analyserFftSizeFor (preparedSampleRate);
     for (int k = 0; k < numAnalysers; ++k)
     {
         auto& analyser = analysers[k];
         analyser.setFftSize (fftSize);
-        if (analyser.sampleRate != r || analyser.frameRate != 30.0)
-        {
-            analyser.setSampleRate (r, 30.0);
-            // Below 30 Hz a frame per sample: a hop of 0 would never advance.
-            analyser.hop = std::max (1, int (r * 0.03333333333333333));
-        }
-        analyser.decayDbPerSecond = 60.0f;
-        // The message thread reads the width as it builds a curve; prepare
-        // may run on the audio thread (after a fade into bypass), so it is
-        // written only when it changes.
-        if (analyser.smoothingWidth != 0.166666f)
-            analyser.smoothingWidth = 0.166666f;
-        // Each analyser's frame falls in its own part of the hop, so that no
-        // small block has to carry all six transforms.
-        analyser.hopOffset = k * analyser.hop / numAnalysers;
-        analyser.clear();
+        analyser.setSampleRate (preparedSampleRate, analyserFramesPerSecond);
+        analyser.decayDbPerSecond = analyserDecayDbPerSecond;
+        analyser.setSmoothingWidth (analyserSmoothingWidth);
+        // All six take their frames at the same sample, so that the curves
+        // of one publication compare; their transforms fall in six parts of
+        // the hop, so that no small block carries all six, and the set is
+        // handed over together after the last one.
+        const int hop = analyser.hop;
+        analyser.setFrameSchedule (k * hop / numAnalysers, (numAnalysers - 1) * hop / numAnalysers);
     }
+}
 
-    dryLevel.prepare (r);
-    trackGain.prepare (r);
+// Measures the wet path's fixed filters (up-sampling, the analytic filter's
+// real branch, down-sampling, DC blocker), so that "match" can cancel their
+// phase along with the band filter's.
+void BrivaneAudioProcessor::measureWetChain()
+{
+    const double rate = preparedSampleRate;
+    const int numChannels = preparedChannels;
+    const int impulseLength = impulseLengthFor (rate);
 
-    if (dcBlocker.frequency != 5.0f || dcBlocker.width != 1.0f || dcBlocker.gain != 0.0f)
+    chainImpulse.setSize (impulseLength);
+    impulseScratch.setSize (std::max (4 * impulseLength, 2 * preparedBlockSize));
+    chainImpulse.clear();
+
+    for (int band = 0; band < numBands; ++band)
     {
-        dcBlocker.frequency = 5.0f;
-        dcBlocker.width = 1.0f;
-        dcBlocker.gain = 0.0f;
-        dcBlocker.design();
-    }
-    if (! dcBlocker.active)
-    {
-        dcBlocker.cascade.reset (numChannels);
-        dcBlocker.active = true;
-    }
-    setUpFilter (dcBlocker);
-
-    const int impulseLength = impulseLengthFor (r);
-    if (changed)
-    {
-        // Measure the wet path's fixed filters (up-sampling, the analytic
-        // filter's real branch, down-sampling, DC blocker) so that "match" can
-        // cancel their phase along with the band filter's.
-        chainImpulse.setSize (impulseLength);
-        impulseScratch.setSize (std::max (4 * impulseLength, 2 * b));
-        chainImpulse.clear();
-
-        for (int k = 0; k < 4; ++k)
-        {
-            bandImpulses[k].setSize (impulseLength);
-            for (int c = 0; c < numChannels; ++c)
-            {
-                convolvers[k][c].prepare (b, chainImpulse.span());
-                convolvers[k][c].setFadeTime (20.0f);
-            }
-        }
-
-        chainImpulse[0] = 1.0f;
-        auto& measureOversampler = *oversamplers[0][0];
-        measureOversampler.upsample4x (chainImpulse.data, impulseScratch.data, impulseLength);
+        bandImpulses[band].setSize (impulseLength);
         for (int c = 0; c < numChannels; ++c)
         {
-            measureHilbert[c]->setBand (20.0f / (4.0f * float (r)), 0.125f);
-            measureHilbert[c]->reset();
+            convolvers[band][c].prepare (preparedBlockSize, chainImpulse.span());
+            convolvers[band][c].setFadeTime (matchImpulseFadeMs);
         }
-        measureHilbert[0]->processRealBranch (FloatSpan { impulseScratch.data, 4 * impulseLength }, impulseScratch.data);
-        measureOversampler.downsample4x (impulseScratch.data, chainImpulse.data, impulseLength);
-        float* impulseChannel[1] = { chainImpulse.data };
-        dcBlocker.cascade.process (impulseChannel, impulseLength, 1);
-
-        const int fadeLength = 16 * impulseLength / 25;
-        fadeTable.setSize (fadeLength);
-        fadeTable.span().fillFadeCurve (1.0f / float (fadeLength + 1));
-
-        measureOversampler.reset();
-        measureHilbert[0]->reset();
-        setUpFilter (dcBlocker);
     }
 
-    for (int k = 0; k < 4; ++k)
+    chainImpulse[0] = 1.0f;
+    auto& oversampler = *oversamplers[0][0];
+    oversampler.upsample4x (chainImpulse.data, impulseScratch.data, impulseLength);
+    for (int c = 0; c < numChannels; ++c)
     {
-        auto& band = bandFilters[k];
-        band.renderImpulseResponse (chainImpulse.span(), fadeTable.span(), impulseScratch.span(),
-                                    bandImpulses[k].span(), blockBandModes[k] == bandTrack, true, impulseLength);
-        if (convolvers[k][0].getImpulseLength() > 0)
-            convolvers[k][0].setImpulseResponse (bandImpulses[k].span());
-        convolvers[k][0].reset (r);
-        if (numChannels == 2)
+        measureHilbert[c]->setBand (measureLowestFrequency / (4.0f * float (rate)), measureBandwidth);
+        measureHilbert[c]->reset();
+    }
+    measureHilbert[0]->processRealBranch (FloatSpan { impulseScratch.data, 4 * impulseLength }, impulseScratch.data);
+    oversampler.downsample4x (impulseScratch.data, chainImpulse.data, impulseLength);
+    float* impulseChannel[1] = { chainImpulse.data };
+    dcBlocker.cascade.process (impulseChannel, impulseLength, 1);
+
+    const int fadeLength = impulseFadeLengthFor (impulseLength);
+    fadeTable.setSize (fadeLength);
+    fadeTable.span().fillFadeCurve (1.0f / float (fadeLength + 1));
+
+    // Nothing of the measurement stays in the objects it ran through.
+    oversampler.reset();
+    measureHilbert[0]->reset();
+    dcBlocker.prepare (float (rate), numChannels);
+}
+
+// Renders every band's whole impulse at once and loads it without a fade.
+void BrivaneAudioProcessor::loadBandImpulses()
+{
+    const int impulseLength = impulseLengthFor (preparedSampleRate);
+    for (int band = 0; band < numBands; ++band)
+    {
+        bandFilters[band].renderImpulseResponse (chainImpulse.span(), fadeTable.span(), impulseScratch.span(),
+                                                 bandImpulses[band].span(), blockBandModes[band] == bandTrack, true,
+                                                 impulseLength);
+        auto& lead = convolvers[band][0];
+        if (lead.getImpulseLength() > 0)
+            lead.setImpulseResponse (bandImpulses[band].span());
+        lead.reset (preparedSampleRate);
+        if (preparedChannels == 2)
         {
-            convolvers[k][1].reset (r);
-            convolvers[k][1].copyImpulseFrom (convolvers[k][0]);
+            convolvers[band][1].reset (preparedSampleRate);
+            convolvers[band][1].copyImpulseFrom (lead);
         }
     }
-
-    updateLatency();
 }
 
 void BrivaneAudioProcessor::bypassFadeFinished()
@@ -513,154 +502,186 @@ void BrivaneAudioProcessor::bypassFadeFinished()
 }
 
 //==============================================================================
-void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The block wrapper hands over at most the prepared size, clean samples,
+    // and a mono input already copied to both sides.
     const int total = buffer.getNumSamples();
-    if (total <= 0)
+    const int numChannels = std::min (buffer.getNumChannels(), preparedChannels);
+    if (total <= 0 || numChannels <= 0)
         return;
+    const ChannelBlockView host (buffer.getArrayOfWritePointers(), numChannels, total);
 
-    // The block wrapper never hands over more than the prepared size; should a
-    // caller do so anyway, the engine works through it in prepared slices.
-    if (total > preparedBlockSize)
+    startBlock (total, numChannels);
+    const ChannelBlockView trackInput = delayTrackInput (host);
+    for (int band = 0; band < numBands; ++band)
     {
-        for (int start = 0; start < total; start += preparedBlockSize)
-        {
-            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                            std::min (preparedBlockSize, total - start));
-            process (slice, midi);
-        }
-        return;
+        // A band switched off runs until its fade-out has ended.
+        if (! generators[band][0].isFed())
+            continue;
+        // While a band tracks, the others wait for it: they take the delayed input.
+        const bool isTrack = blockBandModes[band] == bandTrack;
+        isolateBand (band, isTrack ? host : trackInput);
+        raiseBand (band);
+        generateHarmonics (band);
     }
+    lowerHarmonicSums();
+    delayDry (host);
+    analyseDryInput (host);
+    dryLevel.process (host);
+    analyseDryAndHarmonics (host);
+    mixHarmonicsInto (host);
 
-    const int n = total;
-    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 && buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    audioTime.store (block.startTime + double (total) / preparedSampleRate, std::memory_order_relaxed);
+}
 
-    const int t = std::min (buffer.getNumChannels(), preparedChannels);
-    if (t <= 0)
-        return;
-    ChannelBlockView host (buffer.getArrayOfWritePointers(), t, n);
+void BrivaneAudioProcessor::startBlock (int numSamples, int numChannels)
+{
+    block = Block {};
+    block.numSamples = numSamples;
+    block.numChannels = numChannels;
+    block.startTime = audioTime.load (std::memory_order_relaxed);
 
-    bandBuffer.setSize (n, t);
-    trackInputBuffer.setSize (n, t);
-    trackBandBuffer.setSize (n, t);
-    band4xBuffer.setSize (4 * n, t);
+    // Within the prepared sizes: no allocation.
+    bandBuffer.setSize (numSamples, numChannels);
+    trackInputBuffer.setSize (numSamples, numChannels);
+    trackBandBuffer.setSize (numSamples, numChannels);
+    band4xBuffer.setSize (4 * numSamples, numChannels);
     for (auto& sum : harmonicSums)
-        sum.setSize (4 * n, t);
+        sum.setSize (4 * numSamples, numChannels);
 
     applyParameters();
     updateLatency();
+    for (int mode : blockBandModes)
+        block.anyTrack = block.anyTrack || mode == bandTrack;
+    // Read once: all six analysers must see the same answer, or their frames
+    // would part.
+    block.analyse = isEditorOpen();
+}
 
-    bool anyTrack = false;
-    for (int m : blockBandModes)
-        anyTrack = anyTrack || m == bandTrack;
+// The input as the bands that do not track take it: while a band tracks,
+// delayed by the tracker's frame; otherwise the host's input itself.
+ChannelBlockView BrivaneAudioProcessor::delayTrackInput (const ChannelBlockView& host) noexcept
+{
+    if (! block.anyTrack)
+        return host;
+    const ChannelBlockView trackInput = view (trackInputBuffer);
+    copyChannels (host, trackInput, block.numChannels, block.numSamples);
+    for (int c = 0; c < block.numChannels; ++c)
+        trackInputDelays[c].process (trackInput.channels[c], block.numSamples);
+    return trackInput;
+}
 
-    const ChannelBlockView trackInput (trackInputBuffer);
-    if (anyTrack)
-    {
-        copyChannels (host, trackInput, t, n);
-        for (int c = 0; c < t; ++c)
-            trackInputDelays[c].process (trackInput.channels[c], n);
-    }
-
-    // Each harmonic sum is cleared when a voice first adds into it; sums no
-    // voice reaches stay untouched this block.
-    bool sumWritten[4][2] = {};
-
-    const ChannelBlockView band (bandBuffer);
-    const ChannelBlockView band4x (band4xBuffer);
-    const ChannelBlockView trackBand (trackBandBuffer);
+// The band's signal into bandBuffer: through the match-mode convolver, then
+// the band filter or, in track mode, the pitch-following low-pass.
+void BrivaneAudioProcessor::isolateBand (int band, const ChannelBlockView& input) noexcept
+{
+    const int n = block.numSamples;
+    const int numChannels = block.numChannels;
     const bool match = blockPhaseMode == phaseMatch;
-    bool trackerRan = false;
+    const bool isTrack = blockBandModes[band] == bandTrack;
+    const ChannelBlockView bandSignal = view (bandBuffer);
+    const ChannelBlockView trackBand = view (trackBandBuffer);
 
-    for (int k = 0; k < 4; ++k)
+    if (match)
+        loadRenderedImpulse (band);
+
+    // Every band in track mode shares the one tracker's output.
+    if (isTrack && block.trackerRan)
     {
-        const auto& lead = generators[k][0];
-        if (lead.inputGain.current == 0.0f && ! lead.inputGain.isRunning())
-            continue;
-
-        const bool isTrack = blockBandModes[k] == bandTrack;
-        const ChannelBlockView& input = (anyTrack && ! isTrack) ? trackInput : host;
-        auto& filter = bandFilters[k];
-
-        if (match)
-        {
-            const int state = filter.renderImpulseResponse (chainImpulse.span(), fadeTable.span(), impulseScratch.span(),
-                                                            bandImpulses[k].span(), isTrack, false, n);
-            if (state == 2 && ! convolvers[k][0].fading)
-            {
-                convolvers[k][0].setImpulseResponse (bandImpulses[k].span());
-                if (t == 2)
-                    convolvers[k][1].copyImpulseFrom (convolvers[k][0]);
-                filter.renderState = 0;
-            }
-        }
-
-        if (isTrack && trackerRan)
-        {
-            // Every band in track mode shares the one tracker's output.
-            copyChannels (trackBand, band, t, n);
-        }
-        else
-        {
-            if (match)
-                for (int c = 0; c < t; ++c)
-                    convolvers[k][c].processZeroLatency (FloatSpan { input.channels[c], n }, FloatSpan { band.channels[c], n });
-            else
-                copyChannels (input, band, t, n);
-
-            if (isTrack)
-            {
-                trackLowpass.process (band, band);
-                trackGain.process (band);
-                copyChannels (band, trackBand, t, n);
-                trackerRan = true;
-            }
-            else
-            {
-                filter.cascade.process (const_cast<float**> (band.channels), n, std::min (filter.channelCount, t));
-            }
-        }
-
-        if (t == 2)
-            HalfbandOversampler::upsample4x (*oversamplers[k + 1][0], *oversamplers[k + 1][1], band.channels[0],
-                                             band.channels[1], band4x.channels[0], band4x.channels[1], n);
-        else
-            for (int c = 0; c < t; ++c)
-                oversamplers[k + 1][c]->upsample4x (band.channels[c], band4x.channels[c], n);
-
-        FloatSpan sumSpans[2][4];
-        for (int c = 0; c < t; ++c)
-            for (int j = 0; j < 4; ++j)
-            {
-                sumSpans[c][j] = FloatSpan { harmonicSums[j].getChannel (c), 4 * n };
-                if (sumWritten[j][c] || ! generators[k][c].voices[j].sounding())
-                    continue;
-                std::fill_n (sumSpans[c][j].data, 4 * n, 0.0f);
-                sumWritten[j][c] = true;
-            }
-        auto bandSpan = [&] (int c) { return FloatSpan { band4xBuffer.getChannel (c), 4 * n }; };
-        if (t == 2)
-            HarmonicGenerator::processPair (generators[k][0], generators[k][1], bandSpan (0), bandSpan (1), sumSpans[0],
-                                            sumSpans[1]);
-        else
-            for (int c = 0; c < t; ++c)
-                generators[k][c].process (bandSpan (c), sumSpans[c][0], sumSpans[c][1], sumSpans[c][2], sumSpans[c][3]);
+        copyChannels (trackBand, bandSignal, numChannels, n);
+        return;
     }
 
-    // A channel's sums come down together, in place.
-    for (int c = 0; c < t; ++c)
+    if (match)
+        for (int c = 0; c < numChannels; ++c)
+            convolvers[band][c].processZeroLatency (FloatSpan { input.channels[c], n }, FloatSpan { bandSignal.channels[c], n });
+    else
+        copyChannels (input, bandSignal, numChannels, n);
+
+    if (isTrack)
     {
-        HalfbandOversampler* downsamplers[4];
-        float* channelSums[4];
+        trackLowpass.process (bandSignal, bandSignal);
+        trackGain.process (bandSignal);
+        copyChannels (bandSignal, trackBand, numChannels, n);
+        block.trackerRan = true;
+    }
+    else
+    {
+        auto& filter = bandFilters[band];
+        filter.cascade.process (bandSignal.channels, n, std::min (filter.channelCount, numChannels));
+    }
+}
+
+// Renders the next slice of a changed band's match impulse; a complete one is
+// loaded once the convolver has finished its last fade.
+void BrivaneAudioProcessor::loadRenderedImpulse (int band) noexcept
+{
+    auto& filter = bandFilters[band];
+    const int state = filter.renderImpulseResponse (chainImpulse.span(), fadeTable.span(), impulseScratch.span(),
+                                                    bandImpulses[band].span(), blockBandModes[band] == bandTrack,
+                                                    false, block.numSamples);
+    auto& lead = convolvers[band][0];
+    if (state != 2 || lead.fading)
+        return;
+    lead.setImpulseResponse (bandImpulses[band].span());
+    if (block.numChannels == 2)
+        convolvers[band][1].copyImpulseFrom (lead);
+    filter.impulseTaken();
+}
+
+void BrivaneAudioProcessor::raiseBand (int band) noexcept
+{
+    const int n = block.numSamples;
+    const ChannelBlockView bandSignal = view (bandBuffer);
+    const ChannelBlockView band4x = view (band4xBuffer);
+    auto& pair = oversamplers[band + 1];
+    if (block.numChannels == 2)
+        HalfbandOversampler::upsample4x (*pair[0], *pair[1], bandSignal.channels[0], bandSignal.channels[1],
+                                         band4x.channels[0], band4x.channels[1], n);
+    else
+        pair[0]->upsample4x (bandSignal.channels[0], band4x.channels[0], n);
+}
+
+void BrivaneAudioProcessor::generateHarmonics (int band) noexcept
+{
+    const int n4x = 4 * block.numSamples;
+    const int numChannels = block.numChannels;
+    FloatSpan sums[2][numHarmonics];
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = 0; j < numHarmonics; ++j)
+        {
+            sums[c][j] = FloatSpan { harmonicSums[j].getChannel (c), n4x };
+            if (block.sumWritten[j][c] || ! generators[band][c].voices[j].sounding())
+                continue;
+            std::fill_n (sums[c][j].data, n4x, 0.0f);
+            block.sumWritten[j][c] = true;
+        }
+
+    const auto band4x = [&] (int c) { return FloatSpan { band4xBuffer.getChannel (c), n4x }; };
+    if (numChannels == 2)
+        HarmonicGenerator::processPair (generators[band][0], generators[band][1], band4x (0), band4x (1), sums[0], sums[1]);
+    else
+        generators[band][0].process (band4x (0), sums[0][0], sums[0][1], sums[0][2], sums[0][3]);
+}
+
+// Each channel's sums come down together, in place; a sum that nothing
+// reached is left out once its down-sampler has come to rest.
+void BrivaneAudioProcessor::lowerHarmonicSums() noexcept
+{
+    const int n = block.numSamples;
+    for (int c = 0; c < block.numChannels; ++c)
+    {
+        HalfbandOversampler* downsamplers[numHarmonics];
+        float* channelSums[numHarmonics];
         int count = 0;
-        for (int j = 0; j < 4; ++j)
+        for (int j = 0; j < numHarmonics; ++j)
         {
             float* sum = harmonicSums[j].getChannel (c);
             auto& downsampler = *oversamplers[j + 1][c];
-            if (! sumWritten[j][c])
+            if (! block.sumWritten[j][c])
             {
-                if (downsamplerAtRest (downsampler))
+                if (downsampler.downsamplerAtRest())
                 {
                     std::fill_n (sum, n, 0.0f);
                     continue;
@@ -672,45 +693,70 @@ void BrivaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, juce::Mid
         }
         HalfbandOversampler::downsample4x (downsamplers, channelSums, channelSums, count, n);
     }
+}
 
-    for (int c = 0; c < t; ++c)
-        dryDelays[c].process (host.channels[c], n);
+void BrivaneAudioProcessor::delayDry (const ChannelBlockView& host) noexcept
+{
+    for (int c = 0; c < block.numChannels; ++c)
+        dryDelays[c].process (host.channels[c], block.numSamples);
+}
 
-    ChannelBlockView sums[4];
-    for (int j = 0; j < 4; ++j)
-        sums[j] = firstChannels (harmonicSums[j], t, n);
+// The display analysers see mono signals, mixed in channel 0 of bandBuffer;
+// their frames are only worked out while an editor can show them.
+void BrivaneAudioProcessor::analyseDryInput (const ChannelBlockView& host) noexcept
+{
+    float* mix[1] = { bandBuffer.getChannel (0) };
+    monoInto (host, mix[0], block.numSamples);
+    analysers[curveDryInput].pushSamples (ChannelBlockView (mix, 1, block.numSamples), block.startTime, block.analyse);
+}
 
-    // Display analysers: the dry input, the dry signal at its level, then the
-    // harmonics added one by one (before spread and DC blocker).
-    // Their frames are only worked out while an editor can show them.
-    const bool analyse = isEditorOpen();
-    const double blockTime = audioTime.load (std::memory_order_relaxed);
-    float* mix = bandBuffer.getChannel (0);
-    float* mixChannel[1] = { mix };
-    const ChannelBlockView mono (mixChannel, 1, n);
-    monoInto (host, mix, n);
-    analysers[curveDryInput].pushSamples (mono, blockTime, analyse);
-    dryLevel.process (host);
-    monoInto (host, mix, n);
-    analysers[curveDry].pushSamples (mono, blockTime, analyse);
-    for (int j = 0; j < 4; ++j)
+// The dry signal at its level, then the harmonics added one by one, before
+// the spread and the DC blocker.
+void BrivaneAudioProcessor::analyseDryAndHarmonics (const ChannelBlockView& host) noexcept
+{
+    const int n = block.numSamples;
+    const bool analyse = block.analyse;
+    float* mix[1] = { bandBuffer.getChannel (0) };
+    const ChannelBlockView mono (mix, 1, n);
+    monoInto (host, mix[0], n);
+    analysers[curveDry].pushSamples (mono, block.startTime, analyse);
+    for (int j = 0; j < numHarmonics; ++j)
     {
-        addMonoInto (sums[j], mix, n);
-        analysers[curveH2 + j].pushSamples (mono, blockTime, analyse);
+        addMonoInto (harmonicSum (j), mix[0], n);
+        analysers[curveH2 + j].pushSamples (mono, block.startTime, analyse);
     }
+    // The six hand over in the same block: the set is complete now.
+    completedHandOver.store (analysers[curveDryInput].framesHandedOver, std::memory_order_release);
+}
 
-    sums[0].add (sums[3]);
-    sums[1].add (sums[2]);
-    if (t == 2)
+// Groups H2 + H5 and H3 + H4 spread apart, the sum DC-blocked and added to the dry signal.
+void BrivaneAudioProcessor::mixHarmonicsInto (const ChannelBlockView& host) noexcept
+{
+    const ChannelBlockView groupA = harmonicSum (0);
+    const ChannelBlockView groupB = harmonicSum (1);
+    groupA.add (harmonicSum (3));
+    groupB.add (harmonicSum (2));
+    if (block.numChannels == 2)
     {
-        spreadA.process (sums[0]);
-        spreadB.process (sums[1]);
+        spreadA.process (groupA);
+        spreadB.process (groupB);
     }
-    sums[0].add (sums[1]);
-    dcBlocker.cascade.process (sums[0].channels, n, std::min (dcBlocker.channelCount, t));
-    host.add (sums[0]);
+    groupA.add (groupB);
+    dcBlocker.cascade.process (groupA.channels, block.numSamples, std::min (dcBlocker.channelCount, block.numChannels));
+    host.add (groupA);
+}
 
-    audioTime.store (audioTime.load (std::memory_order_relaxed) + double (n) / preparedSampleRate, std::memory_order_relaxed);
+// Harmonic sum j (H2 + j) at the host rate, as the block's channels.
+ChannelBlockView BrivaneAudioProcessor::harmonicSum (int harmonic) const noexcept
+{
+    return view (harmonicSums[harmonic]).firstSamples (block.numSamples);
+}
+
+ChannelBlockView BrivaneAudioProcessor::view (const MultiChannelBuffer& buffer) const noexcept
+{
+    ChannelBlockView v (buffer);
+    v.numChannels = std::min (v.numChannels, block.numChannels);
+    return v;
 }
 
 //==============================================================================
@@ -734,7 +780,7 @@ void BrivaneAudioProcessor::adjustMergedState (juce::ValueTree& merged)
 bool BrivaneAudioProcessor::canLoadState (const juce::ValueTree& state)
 {
     const auto stored = state.isValid() ? state.getProperty (qrel::id::version).toString() : juce::String();
-    return qrel::parseVersionNumber (stored) <= qrel::parseVersionNumber ("1.1.2");
+    return qrel::parseVersionNumber (stored) <= qrel::parseVersionNumber (newestLoadableVersion);
 }
 
 //==============================================================================
@@ -747,18 +793,45 @@ void BrivaneAudioProcessor::timerTick()
     if (! isEditorOpen() || bypassFader.fadeRemaining > 0.0 || bypassFader.wetGain == 0.0)
         return;
 
+    publishCurves();
+    publishTrackedPitch();
+}
+
+void BrivaneAudioProcessor::publishCurves()
+{
+    // Only a complete set of the six analysers' spectra is published.
+    const uint32_t set = completedHandOver.load (std::memory_order_acquire);
+    if (set == publishedHandOver)
+        return;
+
     curveBlock.count = 0;
     int count = 0;
     double analysisTime = 0.0;
+    bool sameSet = true;
+    bool taken[AnalyserCurveBlock::maxCurves] = {};
     for (int k = 0; k < AnalyserCurveBlock::maxCurves; ++k)
     {
         auto& analyser = analysers[k];
         if (! analyser.takeNewData())
             continue;
+        taken[k] = true;
+        uint32_t handOver = 0;
         curveBlock.ids[count] = k;
-        analysisTime = analyser.readDisplayCurve (FloatSpan { curveBlock.curves[count], AnalyserCurveBlock::numPoints });
+        analysisTime = analyser.readDisplayCurve (FloatSpan { curveBlock.curves[count], AnalyserCurveBlock::numPoints }, &handOver);
+        sameSet = sameSet && handOver == set;
         ++count;
     }
+
+    if (! sameSet)
+    {
+        // The audio thread was handing over the next set meanwhile: leave
+        // the flags for the tick that finds it complete.
+        for (int k = 0; k < AnalyserCurveBlock::maxCurves; ++k)
+            if (taken[k])
+                analysers[k].hasNewData.store (true, std::memory_order_release);
+        return;
+    }
+    publishedHandOver = set;
 
     if (count > 0)
     {
@@ -770,8 +843,6 @@ void BrivaneAudioProcessor::timerTick()
             curves.setProperty (qrel::id::vd, juce::var (juce::MemoryBlock (&curveBlock, AnalyserCurveBlock::bytesFor (count))), nullptr);
         }
     }
-
-    publishTrackedPitch();
 }
 
 void BrivaneAudioProcessor::publishTrackedPitch()

@@ -16,6 +16,7 @@
 #include "framework/DataTree.h"
 #include "framework/PluginProcessor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -58,6 +59,10 @@ static_assert (sizeof (AnalyserCurveBlock) == 15388, "the published layout has n
 class BrivaneAudioProcessor : public qrel::PluginProcessor
 {
 public:
+    static constexpr int numBands = 4;
+    static constexpr int numHarmonics = 4; // H2 .. H5
+    static constexpr int numAnalysers = AnalyserCurveBlock::maxCurves;
+
     BrivaneAudioProcessor();
     ~BrivaneAudioProcessor() override;
 
@@ -87,7 +92,46 @@ public:
     // Plain slot value, without a lock.
     float slotValue (int slot) const noexcept;
 
+    // The display analyser of an AnalyserCurveId.
+    const SpectrumAnalyzer& getAnalyser (int id) const noexcept { return analysers[id]; }
+
+private:
+    int numEngineChannels() const noexcept;
+
+    // applyParameters, step by step.
+    void readBlockModes() noexcept;
+    int highestActiveBand() const noexcept;
+    void setBandFilter (int band, bool reachesTheEnds) noexcept;
+    void setBandGenerators (int band, float dynamics, float inputGain, float voiceGain) noexcept;
+    void setHarmonicLevels() noexcept;
+
+    // prepare, step by step.
+    void prepareBuffers();
+    void prepareFilters();
+    void prepareAnalysers();
+    void measureWetChain();
+    void loadBandImpulses();
+
+    // process, step by step, for one block of the host's buffer.
+    void startBlock (int numSamples, int numChannels);
+    ChannelBlockView delayTrackInput (const ChannelBlockView& host) noexcept;
+    void isolateBand (int band, const ChannelBlockView& input) noexcept;
+    void loadRenderedImpulse (int band) noexcept;
+    void raiseBand (int band) noexcept;
+    void generateHarmonics (int band) noexcept;
+    void lowerHarmonicSums() noexcept;
+    void delayDry (const ChannelBlockView& host) noexcept;
+    void analyseDryInput (const ChannelBlockView& host) noexcept;
+    void analyseDryAndHarmonics (const ChannelBlockView& host) noexcept;
+    void mixHarmonicsInto (const ChannelBlockView& host) noexcept;
+    ChannelBlockView harmonicSum (int harmonic) const noexcept;
+    ChannelBlockView view (const MultiChannelBuffer& buffer) const noexcept;
+
+    void publishCurves();
+    void publishTrackedPitch();
+
     //==========================================================================
+    // No host runs at this rate: the first prepare always counts as a change.
     int32_t preparedBlockSize = 512;
     double preparedSampleRate = 44101.0;
     std::atomic<double> audioTime { 0.0 }; // written by the audio thread, read by the timer
@@ -96,30 +140,31 @@ public:
     MultiChannelBuffer trackInputBuffer;
     MultiChannelBuffer band4xBuffer;
     MultiChannelBuffer bandBuffer;
-    MultiChannelBuffer harmonicSums[4];
+    MultiChannelBuffer harmonicSums[numHarmonics];
     AlignedBuffer<float> chainImpulse;
     AlignedBuffer<float> fadeTable;
-    AlignedBuffer<float> bandImpulses[4];
+    AlignedBuffer<float> bandImpulses[numBands];
     AlignedBuffer<float> impulseScratch;
-    HalfbandOversamplerPtr oversamplers[5][2];
+    // Pair 0 measures the wet chain; pair k + 1 raises band k and lowers harmonic k.
+    HalfbandOversamplerPtr oversamplers[numBands + 1][2];
     GainRamp dryLevel { 1.0f, 256.0f };
     StereoSpread spreadA;
     StereoSpread spreadB;
     DelayLine<float> dryDelays[2];
     PitchTrackLowpass trackLowpass;
     GainRamp trackGain { 1.0f, 256.0f };
-    BandFilter bandFilters[4];
+    BandFilter bandFilters[numBands];
     DelayLine<float> trackInputDelays[2];
     HilbertTransformerPtr measureHilbert[2];
-    HarmonicGenerator generators[4][2];
-    SpectrumAnalyzer analysers[6];
+    HarmonicGenerator generators[numBands][2];
+    SpectrumAnalyzer analysers[numAnalysers];
     AnalyserCurveBlock curveBlock;
-    BandFilter dcBlocker;
-    qrel::FastConvFade convolvers[4][2];
+    BandFilter dcBlocker { BandFilterType::HighPass };
+    qrel::FastConvFade convolvers[numBands][2];
 
     // Modes as read at the start of the current block, so that an edit in
     // mid-block never mixes two states in one block.
-    int blockBandModes[4] = {};
+    int blockBandModes[numBands] = {};
     int blockPhaseMode = phaseMinimal;
     // The band signal of the track band: the tracker runs once per block and
     // every band in track mode uses its result.
@@ -128,10 +173,25 @@ public:
     // sized by channels.
     int preparedChannels = 0;
 
-private:
-    int numEngineChannels() const noexcept;
-    void prepareDelayRoom();
-    void publishTrackedPitch();
+    // The block in progress.
+    struct Block
+    {
+        int numSamples = 0;
+        int numChannels = 0;
+        double startTime = 0.0; // audio time of the block's first sample
+        bool anyTrack = false;
+        bool trackerRan = false;
+        bool analyse = false; // an editor is open: the analysers work out frames
+        // A harmonic sum is cleared when a voice first adds into it; sums
+        // that no voice reaches stay untouched this block.
+        bool sumWritten[numHarmonics][2] = {};
+    };
+    Block block;
+
+    // The analysers' latest complete set of spectra (their hand-over count),
+    // written by the audio thread, and the set last published by the timer.
+    std::atomic<uint32_t> completedHandOver { 0 };
+    uint32_t publishedHandOver = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrivaneAudioProcessor)
 };

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/VectorLanes.h"
+
 // Single-precision approximations the engine uses in place of pow, log2, exp
 // and 10^(x/20) on the audio thread.
 namespace brivane::fastmath
 {
-typedef float Float8 __attribute__ ((vector_size (32)));
-typedef int32_t Int8 __attribute__ ((vector_size (32)));
-typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
-
 inline float bitsToFloat (uint32_t bits) noexcept
 {
     float f;

@@ -14,8 +14,7 @@ void GainRamp::setTarget (float t) noexcept
 
 void GainRamp::prepare (double sampleRate) noexcept
 {
-    remaining = 0.0f;
-    current = target;
+    finish();
     length = float (std::max (1, int (sampleRate * 0.05 + 0.5)));
 }
 
@@ -91,19 +90,16 @@ void StereoSpread::coefficients (float v, float* m) noexcept
 
 void StereoSpread::prepare (double sampleRate) noexcept
 {
-    remaining = 0.0f;
-    current = target;
-    length = float (std::max (1, int (sampleRate * 0.05)));
-    coefficients (target, matrix);
+    value.finish();
+    value.length = float (std::max (1, int (sampleRate * 0.05)));
+    coefficients (value.target, matrix);
 }
 
 void StereoSpread::setTarget (float v) noexcept
 {
-    if (v == target)
+    if (v == value.target)
         return;
-    target = v;
-    remaining = length;
-    step = (v - current) / length;
+    value.setTarget (v);
     coefficients (v, matrix);
 }
 
@@ -115,7 +111,7 @@ void StereoSpread::process (const ChannelBlockView& stereo) noexcept
     float* r = stereo.channels[1];
     const int n = stereo.numSamples;
 
-    if (remaining <= 0.0f)
+    if (! value.isRunning())
     {
         const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3];
         for (int k = 0; k < n; ++k)
@@ -130,11 +126,10 @@ void StereoSpread::process (const ChannelBlockView& stereo) noexcept
     float m[4];
     for (int k = 0; k < n; ++k)
     {
-        coefficients (valueAt (k), m);
+        coefficients (value.valueAt (k), m);
         const float x = l[k], y = r[k];
         l[k] = m[0] * x + m[1] * y;
         r[k] = m[2] * x + m[3] * y;
     }
-    remaining = std::max (remaining - float (n), 0.0f);
-    current = target - remaining * step;
+    value.advance (n);
 }

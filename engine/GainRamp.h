@@ -26,6 +26,13 @@ struct GainRamp
     // Ends any ramp on its target and sets the length to 50 ms (rounded).
     void prepare (double sampleRate) noexcept;
 
+    // Ends any ramp on its target.
+    void finish() noexcept
+    {
+        remaining = 0.0f;
+        current = target;
+    }
+
     bool isRunning() const noexcept { return remaining > 0.0f; }
 
     // Ramp value at sample k of the next block.
@@ -52,12 +59,8 @@ struct GainRamp
 // one channel. The ramp runs on v; the matrix follows per sample.
 struct StereoSpread
 {
-    float current = 0.0f;
-    float target = 0.0f;
-    float step = 0.0f;
-    float remaining = 0.0f;
-    float length = 256.0f;
-    float matrix[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+    GainRamp value { 0.0f, 256.0f }; // v
+    float matrix[4] = { 1.0f, 0.0f, 0.0f, 1.0f }; // at the target
 
     // m0, m1, m2, m3 with L' = m0 L + m1 R and R' = m2 L + m3 R.
     static void coefficients (float v, float* m) noexcept;
@@ -67,13 +70,7 @@ struct StereoSpread
 
     void setTarget (float v) noexcept;
 
-    bool isRunning() const noexcept { return remaining > 0.0f; }
-
-    float valueAt (int k) const noexcept
-    {
-        const float left = remaining - float (k);
-        return target - (left > 0.0f ? left : 0.0f) * step;
-    }
+    bool isRunning() const noexcept { return value.isRunning(); }
 
     // Needs two channels; anything else is left alone.
     void process (const ChannelBlockView& stereo) noexcept;

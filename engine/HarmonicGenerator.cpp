@@ -16,28 +16,9 @@ namespace
 {
 // The synthesis runs on eight samples at a time (Float8) and on single samples (float)
 // for the rest of a block, with the same arithmetic.
-template <typename T>
-[[gnu::always_inline]] inline T splat (float x) noexcept
-{
-    if constexpr (sizeof (T) == sizeof (float))
-        return x;
-    else
-        return T { x, x, x, x, x, x, x, x };
-}
-
-template <typename T>
-[[gnu::always_inline]] inline T load (const float* p) noexcept
-{
-    T v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-[[gnu::always_inline]] inline void store (float* p, T v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
+using lanes::load;
+using lanes::splat;
+using lanes::store;
 
 // float (k), float (k + 1), ...
 template <typename T>
@@ -239,6 +220,28 @@ void HarmonicGenerator::prepare (double sampleRate4x, int blockSize4x)
     // Nyquist), where the design has no solution: an octave below it instead.
     hilbert->setBand (std::min (20.0f / float (sampleRate4x), 0.0625f), 0.125f);
     reset();
+}
+
+void HarmonicGenerator::setActive (bool on) noexcept
+{
+    if (on == active)
+        return;
+    if (on)
+        reset();
+    active = on;
+}
+
+void HarmonicGenerator::setDrive (float exponent, float gain, float voiceGainValue) noexcept
+{
+    exponentRamp.setTarget (exponent);
+    inputGain.setTarget (active ? gain : 0.0f);
+    for (auto& voice : voices)
+        voice.voiceGain.setTarget (voiceGainValue);
+}
+
+void HarmonicGenerator::setVoiceLevel (int voice, float level) noexcept
+{
+    voices[voice].level.setTarget (active ? level : 0.0f);
 }
 
 void HarmonicGenerator::reset() noexcept

@@ -39,6 +39,17 @@ struct HarmonicGenerator
     static void processPair (HarmonicGenerator& a, HarmonicGenerator& b, FloatSpan inA, FloatSpan inB,
                              const FloatSpan (&outA)[4], const FloatSpan (&outB)[4]) noexcept;
 
+    // Switching on resets the generator, so that it fades in from the
+    // targets it held while off (input and levels 0).
+    void setActive (bool on) noexcept;
+    // Targets of the dynamics exponent, the input gain (0 while inactive)
+    // and every voice's gain.
+    void setDrive (float exponent, float gain, float voiceGainValue) noexcept;
+    // Target level of voice 0..3 (H2..H5); 0 while inactive.
+    void setVoiceLevel (int voice, float level) noexcept;
+    // False once the input gain rests at 0: the band then costs nothing.
+    bool isFed() const noexcept { return inputGain.current != 0.0f || inputGain.isRunning(); }
+
     bool active = false;
     SplitComplexBuffer analytic { 0 };
     AlignedBuffer<float> magnitude;

@@ -8,6 +8,24 @@ PitchTrackLowpass::PitchTrackLowpass()
     estimator.setWindowSize (1024);
 }
 
+int PitchTrackLowpass::frameLengthFor (double rate) noexcept
+{
+    int length = 2048;
+    for (double limit = 50000.0; limit < rate; limit *= 2.0)
+        length *= 2;
+    return length;
+}
+
+void PitchTrackLowpass::setTracking (float octavesAbovePitch, float minimumConfidence) noexcept
+{
+    if (octavesAbovePitch != octaveOffset)
+    {
+        octaveOffset = octavesAbovePitch;
+        cutoffFactor = std::exp2 (octavesAbovePitch);
+    }
+    confidenceThreshold = minimumConfidence;
+}
+
 void PitchTrackLowpass::prepare (float newSampleRate, int newBlockSize, int numChannels)
 {
     numChannels = std::clamp (numChannels, 1, 2);
@@ -16,9 +34,7 @@ void PitchTrackLowpass::prepare (float newSampleRate, int newBlockSize, int numC
     {
         sampleRate = newSampleRate;
         blockSize = newBlockSize;
-        frameLength = 2048;
-        for (double limit = 50000.0; limit < double (sampleRate); limit *= 2.0)
-            frameLength *= 2;
+        frameLength = frameLengthFor (double (sampleRate));
         estimator.setWindowSize (frameLength);
         fft = std::make_unique<RealFFT> (frameLength);
         spectrum.setSize (fft->numBins);

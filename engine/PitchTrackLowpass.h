@@ -30,10 +30,17 @@ struct PitchTrackLowpass
 
     PitchTrackLowpass();
 
+    // Frame length, and so latency, at a rate: 2048 up to 50 kHz, doubled per doubling.
+    static int frameLengthFor (double sampleRate) noexcept;
+
     // Frame length for the rate (2048 up to 50 kHz, doubled per doubling);
     // transforms rebuilt only when rate or block size change; rings and
     // framing restart every time.
     void prepare (float sampleRate, int blockSize, int numChannels);
+
+    // Where the low-pass sits, in octaves above the tracked pitch, and the
+    // estimator's confidence below which the last pitch is kept.
+    void setTracking (float octavesAbovePitch, float minimumConfidence) noexcept;
 
     // in and out may be the same view: the input is taken before anything is written.
     void process (const ChannelBlockView& in, const ChannelBlockView& out) noexcept;

@@ -33,7 +33,6 @@ struct SubBlockSplitter
 // fill its own delay.
 struct BypassFader
 {
-    bool inProcess = false;
     double sampleRate = 44100.0;
     int blockSize = 0;
     bool bypassed = false;

@@ -64,7 +64,7 @@ float HostParam::getValue() const
 
 void HostParam::setValue (float normalised)
 {
-    if (owner == nullptr)
+    if (owner == nullptr || queue == nullptr)
         return;
 
     // A host may send anything: NaN gives the default, the rest is clamped on
@@ -74,9 +74,8 @@ void HostParam::setValue (float normalised)
                            : defaultValue;
     value.store (plain, std::memory_order_relaxed);
 
-    auto& q = *owner->hostParameterQueue;
-    const juce::ScopedLock sl (q.queueLock);
-    q.pendingHostValues.insert (this);
+    const juce::ScopedLock sl (queue->queueLock);
+    queue->pendingHostValues.insert (this);
 }
 
 float HostParam::getDefaultValue() const
@@ -157,6 +156,7 @@ void HostParam::bind (PluginProcessor* newOwner, const juce::ValueTree& node, co
     tree.removeListener (this);
 
     owner = newOwner;
+    queue = newOwner != nullptr ? newOwner->hostParameterQueue.get() : nullptr;
     tree = node;
     property = newProperty;
     range = newRange != nullptr ? newRange : unboundRange.get();
@@ -178,6 +178,13 @@ void HostParam::bind (PluginProcessor* newOwner, const juce::ValueTree& node, co
     }
 
     tree.addListener (this);
+}
+
+void HostParam::unbind()
+{
+    tree.removeListener (this);
+    owner = nullptr;
+    queue = nullptr;
 }
 
 HostParameterQueue::HostParameterQueue (int numSlots)

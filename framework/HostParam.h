@@ -12,6 +12,7 @@
 namespace qrel
 {
 class PluginProcessor;
+struct HostParameterQueue;
 
 // One host automation slot, bound at run time to one property of the state
 // tree and to the range that converts it. The engine reads `value` (the plain
@@ -42,6 +43,7 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
 
     // Binds (or re-targets) the slot to a property; tells the host the value.
+    // The slot takes from its owner, here, the queue its host values wait in.
     void bind (PluginProcessor* owner, const juce::ValueTree& tree, const juce::Identifier& property,
                const ParameterRange* range, const juce::String& name, const juce::String& shortName,
                int slot, float defaultValue);
@@ -51,6 +53,9 @@ public:
     void syncFromTree();
 
     bool isBound() const noexcept { return owner != nullptr; }
+
+    // Stops listening and forgets the owner: the owner is going away.
+    void unbind();
 
     // The plain value for the engine.
     float get() const noexcept { return value.load (std::memory_order_relaxed); }
@@ -63,6 +68,7 @@ public:
     float defaultValue = 0.0f;
     bool isPushing = false;
     PluginProcessor* owner = nullptr;
+    HostParameterQueue* queue = nullptr; // the owner's, while bound
     juce::ValueTree tree;
     juce::Identifier property;
     juce::String name;

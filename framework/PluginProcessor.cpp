@@ -87,10 +87,7 @@ PluginProcessor::~PluginProcessor()
     // Slots outlive this body (the JUCE base deletes them): detach them from
     // the processor and the tree first.
     for (auto* slot : hostParams)
-    {
-        slot->tree.removeListener (slot);
-        slot->owner = nullptr;
-    }
+        slot->unbind();
 
     hostParameterQueue.reset();
     hostParams.clear();

@@ -140,8 +140,15 @@ private:
     // Restores a chunk; false when it was refused (unreadable, foreign or too new).
     bool applyStateChunk (const void* data, int sizeInBytes);
     // The block path, one definition for both sample types.
+    // The block path, one pass: the host block is cut into sub-blocks of at
+    // most the prepared size; each is cross-faded against bypass, and the
+    // process hook sees clean samples only.
     template <typename T>
     void processBlockOfType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    template <typename T>
+    void processSubBlock (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    template <typename T>
+    void processClean (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     // Writes the hand-over list into the tree (message thread).
     void writeHandedOverValues();
     // Applies "guirate"; the timer only runs once construction is complete,

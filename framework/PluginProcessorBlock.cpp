@@ -71,47 +71,50 @@ void PluginProcessor::processBlockOfType (juce::AudioBuffer<T>& buffer, juce::Mi
     // Flush-to-zero and denormals-are-zero for the call; the host's mode comes back after.
     const juce::ScopedNoDenormals noDenormals;
     auto& split = subBlockSplitter;
-
-    if (numSamples > split.subBlockSize)
+    if (numSamples <= split.subBlockSize)
     {
-        const int numChannels = buffer.getNumChannels();
-        for (int offset = 0; offset < numSamples; offset += split.subBlockSize)
-        {
-            const int length = juce::jmin (split.subBlockSize, numSamples - offset);
-            split.offset = offset;
-            juce::AudioBuffer<T> sub (buffer.getArrayOfWritePointers(), numChannels, offset, length);
-            split.collectEvents (midi, offset, length);
-            processBlock (sub, split.midi);
-        }
-        markHoldingData (buffer);
+        processSubBlock (buffer, midi);
         return;
+    }
+
+    const int numChannels = buffer.getNumChannels();
+    for (int offset = 0; offset < numSamples; offset += split.subBlockSize)
+    {
+        const int length = juce::jmin (split.subBlockSize, numSamples - offset);
+        split.offset = offset;
+        juce::AudioBuffer<T> sub (buffer.getArrayOfWritePointers(), numChannels, offset, length);
+        split.collectEvents (midi, offset, length);
+        processSubBlock (sub, split.midi);
+    }
+    markHoldingData (buffer);
+}
+
+template <typename T>
+void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+{
+    // Mono in, stereo out: the dry path carries the input on both sides.
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
+    {
+        if (buffer.hasBeenCleared())
+            buffer.clear();
+        else
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
     }
 
     auto& fader = bypassFader;
-    if (! fader.inProcess)
-    {
-        fader.inProcess = true;
+    fader.setLatency (getLatencySamples());
+    fader.bypassed = bypassRequested (*this);
+    fader.process (
+        buffer,
+        [&] (juce::AudioBuffer<T>& wet) { processClean (wet, midi); },
+        [this] { bypassFadeFinished(); });
+}
 
-        // Mono in, stereo out: the dry path carries the input on both sides.
-        if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
-        {
-            if (buffer.hasBeenCleared())
-                buffer.clear();
-            else
-                buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-        }
-
-        fader.setLatency (getLatencySamples());
-        fader.bypassed = bypassRequested (*this);
-        fader.process (
-            buffer,
-            [&] (juce::AudioBuffer<T>& b) { processBlock (b, midi); },
-            [this] { bypassFadeFinished(); });
-        fader.inProcess = false;
-        return;
-    }
-
-    // Inner call, from the fader: the hook sees clean samples only, and so does the host.
+template <typename T>
+void PluginProcessor::processClean (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+{
+    // The hook sees clean samples only, and so does the host.
+    const int numSamples = buffer.getNumSamples();
     markHoldingData (buffer);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         sanitiseSamples (buffer.getWritePointer (ch), numSamples, (T) sampleLimit);

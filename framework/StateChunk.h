@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-// The state chunk: the "plugindata" tree as the host and preset files store it,
-// and the tree utilities that save, read and merge it. Needs only juce_core and
-// juce_data_structures, so the chunk reader can be fuzzed on its own.
+// The state chunk: the "plugindata" tree as the host and preset files store it
+// (read and written in StateChunk.cpp), and the tree utilities that merge and
+// tag it (StateTree.cpp). Needs only juce_core and juce_data_structures, so
+// the chunk reader can be fuzzed on its own.
 namespace qrel
 {
 // Tags written into every chunk.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every dependency from Debian's packages, builds the Release
-# plug-in with its tests and benchmarks, and installs Brivane.vst3 in ~/.vst3.
+# plug-in with its tests and benchmarks (build/), builds the plug-in as it
+# ships, without the tests' VST3 hosting (build-plugin/), and installs that
+# Brivane.vst3 in ~/.vst3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +31,10 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$(nproc)"
 
+cmake -S . -B build-plugin -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANE_TESTS=OFF -DBRIVANE_BENCH=OFF
+cmake --build build-plugin --parallel "$(nproc)" --target Brivane_VST3
+
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Brivane.vst3"
-cp -R build/Brivane_artefacts/Release/VST3/Brivane.vst3 "$HOME/.vst3/"
+cp -R build-plugin/Brivane_artefacts/Release/VST3/Brivane.vst3 "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Brivane.vst3"

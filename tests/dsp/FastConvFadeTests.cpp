@@ -1,5 +1,7 @@
 #include "dsp/FastConvFade.h"
 
+#include "tests/support/SignalMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,15 +13,7 @@ using qrel::FastConvFade;
 
 namespace
 {
-std::vector<float> noise (std::size_t n, unsigned seed, float amplitude = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = d (rng);
-    return x;
-}
+using measure::noise;
 
 // A decaying noise burst, like a rendered filter response.
 std::vector<float> impulse (std::size_t n, unsigned seed)

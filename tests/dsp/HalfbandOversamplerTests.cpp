@@ -1,5 +1,5 @@
 #include "dsp/HalfbandOversampler.h"
-#include "tests/dsp/SignalMeasure.h"
+#include "tests/support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

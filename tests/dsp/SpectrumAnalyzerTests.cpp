@@ -1,4 +1,5 @@
 #include "dsp/SpectrumAnalyzer.h"
+#include "tests/support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,7 @@ struct Feeder
 
 std::vector<float> sine (double frequency, double amplitude, double sampleRate, int n)
 {
-    std::vector<float> x (static_cast<std::size_t> (n));
-    for (int i = 0; i < n; ++i)
-        x[std::size_t (i)] = float (amplitude * std::sin (twoPi * frequency * double (i) / sampleRate));
-    return x;
+    return measure::sineHz (std::size_t (n), sampleRate, frequency, amplitude);
 }
 
 std::vector<float> curveOf (SpectrumAnalyzer& a)
@@ -194,18 +192,66 @@ TEST (SpectrumAnalyzer, FramesFollowTheHopWithTheirOwnTimes)
     float* s[1] = { silence.data() };
     a.pushSamples (ChannelBlockView (s, 1, 8000), 30.0);
     EXPECT_FALSE (a.takeNewData());
+}
 
-    // A start offset brings the first frame forward by that much, then the
-    // hop holds again.
-    a.hopOffset = 400;
-    a.clear();
-    a.pushSamples (ChannelBlockView (ch, 1, 1199), 40.0);
-    EXPECT_FALSE (a.takeNewData());
-    a.pushSamples (ChannelBlockView (ch, 1, 1), 40.0 + 1199.0 / 48000.0);
-    EXPECT_TRUE (a.takeNewData());
-    EXPECT_DOUBLE_EQ (a.frameTime, 40.0 + 1200.0 / 48000.0);
-    a.pushSamples (ChannelBlockView (ch, 1, 1599), 50.0);
-    EXPECT_FALSE (a.takeNewData());
+TEST (SpectrumAnalyzer, DeferredWorkKeepsTheFrameTakenAtTheHop)
+{
+    // Each scheduled analyser hands over the same spectrum, with the same
+    // time, as one that does everything at the hop, only later; whatever
+    // the block sizes.
+    struct Schedule { int transform, handOver; };
+    for (const Schedule schedule : { Schedule { 0, 1200 }, Schedule { 400, 400 }, Schedule { 400, 1599 }, Schedule { 1599, 1599 } })
+    {
+        SpectrumAnalyzer now, later;
+        for (auto* a : { &now, &later })
+        {
+            a->setFftSize (2048);
+            a->setSampleRate (48000.0, 30.0);
+        }
+        later.setFrameSchedule (schedule.transform, schedule.handOver);
+
+        std::mt19937 rng (3);
+        std::normal_distribution<float> noise (0.0f, 0.3f);
+        std::uniform_int_distribution<int> blockSize (1, 700);
+        std::vector<float> x (6 * 1600 + 1);
+        for (auto& v : x)
+            v = noise (rng);
+
+        std::vector<std::vector<float>> spectraNow { {} }; // by frame number
+        int pos = 0, framesSeen = 0;
+        double time = 5.0;
+        while (pos < int (x.size()))
+        {
+            const int n = std::min (blockSize (rng), int (x.size()) - pos);
+            float* ch[1] = { x.data() + pos };
+            for (auto* a : { &now, &later })
+                a->pushSamples (ChannelBlockView (ch, 1, n), time);
+            pos += n;
+            time += n / 48000.0;
+
+            // Frames end on the hop, every 1600 samples, and are handed over 'handOver' later.
+            const int taken = pos / 1600;
+            const int handedOver = pos >= schedule.handOver ? (pos - schedule.handOver) / 1600 : 0;
+            ASSERT_EQ (int (now.framesHandedOver), taken);
+            if (int (spectraNow.size()) <= taken)
+                spectraNow.emplace_back (now.display.data, now.display.data + now.display.size);
+            ASSERT_EQ (int (later.framesHandedOver), handedOver) << schedule.transform << "/" << schedule.handOver << " at " << pos;
+            if (handedOver > framesSeen)
+            {
+                framesSeen = handedOver;
+                EXPECT_TRUE (later.takeNewData());
+                EXPECT_NEAR (later.frameTime, 5.0 + handedOver * 1600 / 48000.0, 1.0e-9);
+                const auto& expected = spectraNow[std::size_t (handedOver)];
+                for (int k = 0; k < later.display.size; ++k)
+                    ASSERT_EQ (later.display[k], expected[std::size_t (k)]) << k;
+            }
+            else
+            {
+                EXPECT_FALSE (later.takeNewData());
+            }
+        }
+        EXPECT_EQ (framesSeen, 5);
+    }
 }
 
 TEST (LogFrequencyCurve, FlatSpectrumReadsFlatUpToTheLastBin)

@@ -1,7 +1,8 @@
 #include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
 
-#include "../host/TestHost.h"
+#include "tests/host/TestHost.h"
+#include "tests/support/SoftKneeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,7 @@ using namespace brivane::test;
 namespace
 {
 // Normalised positions worked out from the ranges' definitions, in double.
-double levelPosition (double db)
-{
-    // Lines through the knee (-20 dB at 0.4) joined by the quadratic Bezier
-    // through (f, 0.3), (-20, 0.4), (u, 0.5); solved by bisection.
-    const double lo = -80, hi = 12, a = 0.4, b = -20, c = 0.1;
-    const double f = lo + (b - lo) * (a - c) / a, u = b + (hi - b) * c / (1 - a);
-    if (db < f)
-        return (db - lo) / (b - lo) * a;
-    if (db > u)
-        return a + (db - b) / (hi - b) * (1 - a);
-    double t0 = 0, t1 = 1;
-    for (int i = 0; i < 60; ++i)
-    {
-        const double t = 0.5 * (t0 + t1);
-        ((1 - t) * (1 - t) * f + 2 * (1 - t) * t * b + t * t * u < db ? t0 : t1) = t;
-    }
-    return a - c + (t0 + t1) * c;
-}
+double levelPosition (double db) { return softKneeLevelPosition (db); }
 double frequencyPosition (double hz) { return std::log2 (hz / 20.0) / std::log2 (1000.0); }
 double widthPosition (double octaves) { return std::sqrt ((octaves - 1.0 / 6.0) / (12.0 - 1.0 / 6.0)); }
 

@@ -1,3 +1,4 @@
+#include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
 
 #include <gtest/gtest.h>
@@ -86,12 +87,20 @@ TEST (ProductRanges, BandWidthFrequencyGainDriveAndPhaseMode)
     EXPECT_EQ (guiSizeNames[2], "small");
 }
 
-TEST (ProductRanges, IdentifierTexts)
+TEST (ProductState, AStoredSessionRestoresUnderItsPropertyNames)
 {
-    EXPECT_EQ (id::level_h[0].toString(), "level_h1");
-    EXPECT_EQ (id::solo_h[4].toString(), "solo_h5");
-    EXPECT_EQ (id::bandmode[3].toString(), "band4mode");
-    EXPECT_EQ (id::bandbw[1].toString(), "band2bw");
-    EXPECT_EQ (id::stereospread.toString(), "stereospread");
-    EXPECT_EQ (id::acurvesetdata.toString(), "acurvesetdata");
+    // Sessions and preset files store each parameter under its property
+    // name: a chunk written by an earlier version must reach the slots.
+    BrivaneAudioProcessor p;
+    const juce::String chunk = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                               "<plugindata magic=\"Brivane\" version=\"0.9.0\" pluginversion=\"1.1.2\">"
+                               "<params level_h1=\"-6\" solo_h5=\"1\" band4mode=\"2\" band2bw=\"3\" stereospread=\"-0.5\"/>"
+                               "</plugindata>";
+    p.setStateInformation (chunk.toRawUTF8(), int (chunk.getNumBytesAsUTF8()));
+
+    EXPECT_FLOAT_EQ (p.slotValue (brivane::slot::levelH1), -6.0f);
+    EXPECT_FLOAT_EQ (p.slotValue (brivane::slot::soloH1 + 4), 1.0f);
+    EXPECT_FLOAT_EQ (p.slotValue (brivane::slot::bandMode (3)), 2.0f);
+    EXPECT_FLOAT_EQ (p.slotValue (brivane::slot::bandWidth (1)), 3.0f);
+    EXPECT_FLOAT_EQ (p.slotValue (brivane::slot::spread), -0.5f);
 }

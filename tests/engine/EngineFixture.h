@@ -2,6 +2,7 @@
 
 #include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
+#include "tests/support/SignalMeasure.h"
 
 #include <cmath>
 #include <complex>
@@ -11,7 +12,7 @@
 
 namespace brivane::test
 {
-constexpr double pi = 3.14159265358979323846;
+using measure::pi;
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -67,30 +68,9 @@ struct Engine
     std::unique_ptr<BrivaneAudioProcessor> processor;
 };
 
-inline std::vector<float> sine (size_t length, double rate, double f, double amplitude, double offset = 0.0)
-{
-    std::vector<float> x (length);
-    for (size_t k = 0; k < length; ++k)
-        x[k] = float (offset + amplitude * std::sin (2.0 * pi * f * double (k) / rate));
-    return x;
-}
+using measure::amplitudeAt;
+using measure::dB;
+using measure::mean;
+using measure::sineHz;
 
-// Amplitude of the component at f over a window of whole periods.
-inline double amplitudeAt (const std::vector<float>& x, size_t start, size_t length, double f, double rate)
-{
-    std::complex<double> acc;
-    for (size_t k = 0; k < length; ++k)
-        acc += double (x[start + k]) * std::polar (1.0, -2.0 * pi * f * double (k) / rate);
-    return 2.0 * std::abs (acc) / double (length);
-}
-
-inline double mean (const std::vector<float>& x, size_t start, size_t length)
-{
-    double s = 0.0;
-    for (size_t k = 0; k < length; ++k)
-        s += x[start + k];
-    return s / double (length);
-}
-
-inline double dB (double gain) { return 20.0 * std::log10 (gain); }
 } // namespace brivane::test

@@ -1,4 +1,5 @@
 #include "engine/HarmonicGenerator.h"
+#include "tests/support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,15 @@
 namespace
 {
 constexpr double rate4x = 192000.0; // 4 x 48 kHz
-constexpr double pi = 3.14159265358979323846;
 
 // Amplitude of the component at frequency f (Hz) over a window of whole periods.
 double amplitudeAt (const std::vector<float>& x, size_t start, size_t length, double f)
 {
-    std::complex<double> acc;
-    for (size_t k = 0; k < length; ++k)
-        acc += double (x[start + k]) * std::polar (1.0, -2.0 * pi * f * double (k) / rate4x);
-    return 2.0 * std::abs (acc) / double (length);
+    return measure::amplitudeAt (x, start, length, f, rate4x);
 }
 
-double rms (const std::vector<float>& x, size_t start, size_t length)
-{
-    double s = 0.0;
-    for (size_t k = 0; k < length; ++k)
-        s += double (x[start + k]) * double (x[start + k]);
-    return std::sqrt (s / double (length));
-}
+using measure::pi;
+using measure::rms;
 
 struct Outputs
 {

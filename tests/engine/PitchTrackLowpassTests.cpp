@@ -1,5 +1,6 @@
 #include "engine/PitchTrackLowpass.h"
 #include "dsp/ChannelBlockView.h"
+#include "tests/support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,13 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using measure::pi;
+using measure::phasorAt;
 
+// A sum of sines, each { frequency in Hz, amplitude }.
 std::vector<float> tone (size_t length, double rate, std::initializer_list<std::pair<double, double>> partials)
 {
-    std::vector<float> x (length);
-    for (size_t k = 0; k < length; ++k)
-    {
-        double s = 0.0;
-        for (auto [f, a] : partials)
-            s += a * std::sin (2.0 * pi * f * double (k) / rate);
-        x[k] = float (s);
-    }
-    return x;
+    return measure::partials (length, rate, partials);
 }
 
 // Runs a mono signal through the tracker in blocks of the given sizes (cycled).
@@ -38,14 +33,6 @@ std::vector<float> track (PitchTrackLowpass& t, const std::vector<float>& in, st
         pos += size_t (n);
     }
     return out;
-}
-
-std::complex<double> phasorAt (const std::vector<float>& x, size_t start, size_t length, double f, double rate)
-{
-    std::complex<double> acc;
-    for (size_t k = 0; k < length; ++k)
-        acc += double (x[start + k]) * std::polar (1.0, -2.0 * pi * f * double (start + k) / rate);
-    return 2.0 * acc / double (length);
 }
 
 void prepared (PitchTrackLowpass& t, float rate, int block, int channels)

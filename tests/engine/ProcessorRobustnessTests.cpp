@@ -47,7 +47,7 @@ struct Stats
     double largestStep = 0.0;
 };
 
-Stats measure (const Channels& out)
+Stats statsOf (const Channels& out)
 {
     Stats s;
     for (const auto& ch : out)
@@ -90,7 +90,7 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
     };
 
     const int blocks = 300, n = 256;
-    const auto x = sine (size_t (blocks * n), rate, 220.0, 0.3);
+    const auto x = sineHz (size_t (blocks * n), rate, 220.0, 0.3);
     Channels out (2, std::vector<float> (x.size()));
     out[0] = x;
     out[1] = x;
@@ -114,7 +114,7 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
     }
 
     EXPECT_EQ (allocations, 0) << rate;
-    const auto s = measure (out);
+    const auto s = statsOf (out);
     EXPECT_TRUE (s.finite) << rate;
     EXPECT_LT (s.peak, 2.0) << rate;
     if (rate != 44100.0)
@@ -185,11 +185,11 @@ TEST (BrivaneEngine, AnySampleRateAndBlockSizeRunsWithoutFault)
             e.set (bid::bandfreq[2], 5000.0);
             e.set (bid::phasemode, prepared == 64 ? 1 : 0);
             const size_t total = std::max<size_t> (8192, size_t (rate * 0.15));
-            auto x = sine (total, std::max (rate, 1000.0), 440.0, 0.5);
+            auto x = sineHz (total, std::max (rate, 1000.0), 440.0, 0.5);
             x[total / 2] = 1000.0f; // a huge sample
             std::uniform_int_distribution<int> sizes (0, 4096);
             const auto out = e.run ({ x, x }, [&] (int) { return sizes (rng); });
-            EXPECT_TRUE (measure (out).finite) << rate << " " << prepared;
+            EXPECT_TRUE (statsOf (out).finite) << rate << " " << prepared;
             EXPECT_GT (checked->samplesSeen, 0) << rate << " " << prepared;
             EXPECT_EQ (checked->nonFinite, 0) << rate << " " << prepared;
             // 1000 in gives at most a few times that out (drive and harmonics), far from overflow.
@@ -205,7 +205,7 @@ TEST (BrivaneEngine, ChannelCountChangeAtTheSameRateRepreparesTheConvolvers)
     Engine e (48000.0, 512, 1, 1);
     e.set (bid::phasemode, 1);
     e.set (bid::level_h[0], -80.0);
-    const auto x = sine (24000, 48000.0, 100.0, 0.25);
+    const auto x = sineHz (24000, 48000.0, 100.0, 0.25);
     e.run ({ x });
 
     juce::AudioProcessor::BusesLayout stereo;

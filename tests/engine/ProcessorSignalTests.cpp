@@ -29,7 +29,7 @@ TEST (BrivaneEngine, SineInBandOneGivesHarmonicsAtTheirLevelsInBothPhaseModes)
         Engine e (rate, 512);
         e.set (bid::phasemode, phase);
         setLevels (e, levels);
-        const auto x = sine (settle + window, rate, f0, amp);
+        const auto x = sineHz (settle + window, rate, f0, amp);
         const auto out = e.run ({ x, x });
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 1; n <= 5; ++n)
@@ -56,7 +56,7 @@ TEST (BrivaneEngine, SolosAndSilentLevelsSilenceWhatTheyShould)
         setLevels (e, c.levels);
         for (int n = 0; n < 5; ++n)
             e.set (bid::solo_h[n], (c.soloMask >> n) & 1 ? true : false);
-        const auto x = sine (settle + window, rate, f0, amp);
+        const auto x = sineHz (settle + window, rate, f0, amp);
         const auto out = e.run ({ x, x });
         for (int n = 1; n <= 5; ++n)
         {
@@ -77,7 +77,7 @@ TEST (BrivaneEngine, EveryBandOffGivesTheDelayedInputAtLevelH1)
         e.set (bid::phasemode, phase);
         e.set (bid::bandmode[0], 0);
         e.set (bid::level_h[0], -6.0);
-        const auto x = sine (24000, rate, 1234.5, 0.5, 0.1);
+        const auto x = sineHz (24000, rate, 1234.5, 0.5, 0.1);
         const auto out = e.run ({ x, x });
         const int latency = e.processor->getLatencySamples();
         EXPECT_EQ (latency, phase == 0 ? 5 : 1920);
@@ -92,7 +92,7 @@ TEST (BrivaneEngine, DcOnTheInputLeavesNoDcInTheHarmonics)
 {
     Engine e (rate, 512);
     e.set (bid::level_h[0], -80.0); // harmonics only
-    const auto x = sine (48000, rate, f0, 0.2, 0.3);
+    const auto x = sineHz (48000, rate, f0, 0.2, 0.3);
     const auto out = e.run ({ x, x });
     const size_t start = 24000, length = 24000; // 50 whole periods
     for (int ch = 0; ch < 2; ++ch)
@@ -113,7 +113,7 @@ TEST (BrivaneEngine, SpreadMovesTheTwoHarmonicGroupsToOppositeSides)
         Engine e (rate, 512);
         setLevels (e, levels);
         e.set (bid::stereospread, spread);
-        const auto x = sine (settle + window, rate, f0, amp);
+        const auto x = sineHz (settle + window, rate, f0, amp);
         const auto out = e.run ({ x, x });
         const auto& groupAside = spread > 0 ? out[1] : out[0]; // where H2 + H5 go
         const auto& groupBside = spread > 0 ? out[0] : out[1]; // where H3 + H4 go
@@ -134,7 +134,7 @@ TEST (BrivaneEngine, MonoInStereoOutCarriesDryAndHarmonicsOnBothSides)
 {
     Engine e (rate, 512, 1, 2);
     ASSERT_EQ (e.numChannels(), 2);
-    const auto x = sine (settle + window, rate, f0, amp);
+    const auto x = sineHz (settle + window, rate, f0, amp);
     const auto out = e.run ({ x, std::vector<float> (x.size(), 0.7f) }); // right input is not an input
     for (int n = 1; n <= 5; ++n)
     {
@@ -159,7 +159,7 @@ TEST (BrivaneEngine, TrackBandsShareTheOnePitchTracker)
         e.set (bid::bandmode[1], 2);
         if (bands == 2)
             e.set (bid::bandmode[3], 2);
-        const auto x = sine (48000, rate, 220.0, amp);
+        const auto x = sineHz (48000, rate, 220.0, amp);
         const auto out = e.run ({ x, x });
         const double h2 = amplitudeAt (out[0], 38400, 9600, 440.0, rate);
         if (bands == 1)

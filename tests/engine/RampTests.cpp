@@ -104,7 +104,7 @@ TEST (GainRamp, LengthsForTheRate)
         StereoSpread s;
         s.prepare (c.rate);
         EXPECT_EQ (g.length, c.gainLength) << c.rate;
-        EXPECT_EQ (s.length, c.spreadLength) << c.rate;
+        EXPECT_EQ (s.value.length, c.spreadLength) << c.rate;
     }
 }
 
@@ -121,7 +121,7 @@ TEST (StereoSpread, ExtremesPutTheGroupInOneChannel)
     for (auto c : cases)
     {
         StereoSpread spread;
-        spread.target = c.v;
+        spread.value.target = c.v;
         spread.prepare (48000.0);
         float l[5], r[5];
         std::fill (l, l + 5, c.l);
@@ -143,8 +143,8 @@ TEST (StereoSpread, MirrorImageAndPanLawInBetween)
     for (float v : { 0.25f, 0.5f, 0.9f })
     {
         StereoSpread pos, neg;
-        pos.target = v;
-        neg.target = -v;
+        pos.value.target = v;
+        neg.value.target = -v;
         pos.prepare (48000.0);
         neg.prepare (48000.0);
 
@@ -209,7 +209,6 @@ TEST (FastMath, PowerApproximationFollowsPow)
     EXPECT_GE (brivane::fastmath::powApprox (0.0f, 0.5f), 0.0f);
 
     // Eight at a time, each lane on its own.
-    using brivane::fastmath::Float8;
     const Float8 v = { 1e-4f, 0.01f, 0.3f, 0.5f, 1.0f, 1.7f, 8.0f, 0.0f };
     const Float8 a = { 0.1f, 0.9f, 0.5f, 1.0f, 0.3f, 0.0f, 0.7f, 0.5f };
     const Float8 p = brivane::fastmath::powApprox (v, a);

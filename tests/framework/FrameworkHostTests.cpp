@@ -78,13 +78,7 @@ TEST (FrameworkHost, HostValueReachesTheStateTreeOnTheTimer)
 
     // The plug-in's timer runs on its own message thread here; a few of its
     // 33 ms ticks are enough.
-    juce::String stored;
-    for (int i = 0; i < 40 && stored.getDoubleValue() != 1.0; ++i)
-    {
-        pumpMessages (25);
-        stored = savedParam (*plugin, "bypass");
-    }
-    EXPECT_EQ (stored.getDoubleValue(), 1.0);
+    EXPECT_TRUE (pumpUntil ([&] { return savedParam (*plugin, "bypass").getDoubleValue() == 1.0; }));
 }
 
 TEST (FrameworkHost, RestoredTreeValueReachesTheHost)
@@ -98,7 +92,5 @@ TEST (FrameworkHost, RestoredTreeValueReachesTheHost)
 
     ASSERT_TRUE (restoreHostedState (*plugin, { { "bypass", 1 } }));
 
-    for (int i = 0; i < 40 && bypass->getValue() != 1.0f; ++i)
-        pumpMessages (25);
-    EXPECT_EQ (bypass->getValue(), 1.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return bypass->getValue() == 1.0f; }));
 }

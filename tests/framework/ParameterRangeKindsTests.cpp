@@ -1,4 +1,5 @@
 #include "framework/ParameterRangeKinds.h"
+#include "tests/support/SoftKneeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -231,27 +232,7 @@ std::unique_ptr<ParameterRangeMixerSoftkneeLevel> productLevelRange()
     return r;
 }
 
-// Reference in double: two lines through (b, a) joined by the quadratic Bezier
-// through (f, a - c), (b, a), (u, a + c), solved by bisection on its parameter.
-double referenceLevelTo0to1 (double x)
-{
-    const double lo = -80, hi = 12, a = 0.4, b = -20, c = 0.1;
-    const double f = lo + (b - lo) * (a - c) / a, u = b + (hi - b) * c / (1 - a);
-    if (x < f)
-        return (x - lo) / (b - lo) * a;
-    if (x > u)
-        return a + (x - b) / (hi - b) * (1 - a);
-
-    double t0 = 0, t1 = 1;
-    for (int i = 0; i < 60; ++i)
-    {
-        const double t = 0.5 * (t0 + t1);
-        const double xt = (1 - t) * (1 - t) * f + 2 * (1 - t) * t * b + t * t * u;
-        (xt < x ? t0 : t1) = t;
-    }
-    const double t = 0.5 * (t0 + t1);
-    return (1 - t) * (1 - t) * (a - c) + 2 * (1 - t) * t * a + t * t * (a + c);
-}
+double referenceLevelTo0to1 (double x) { return softKneeLevelPosition (x); }
 } // namespace
 
 TEST (ParameterRangeMixerSoftkneeLevel, MatchesTheKneeCurve)

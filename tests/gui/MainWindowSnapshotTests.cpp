@@ -23,7 +23,7 @@ struct MainWindowSnapshots : WithMainWindow
             processor->prepareToPlay (rate, block);
             prepared = true;
         }
-        const auto tone = brivane::test::sine (48000, rate, 110.0, 0.5);
+        const auto tone = brivane::test::sineHz (48000, rate, 110.0, 0.5);
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         for (size_t pos = 0; pos + block <= tone.size(); pos += block)

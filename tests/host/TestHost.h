@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "tests/support/MessagePump.h"
 
 #include <memory>
 #include <utility>
@@ -40,6 +41,7 @@ private:
     const juce::String previousHome;
 };
 
-// Runs the message loop for a while so timers and async host notifications fire.
+// Runs the message loop for a while so timers and async host notifications
+// fire; pumpUntil waits for a condition instead.
 void pumpMessages (int milliseconds);
 } // namespace brivane::test
