@@ -4,11 +4,11 @@
 #include "gui/BrivaneGUI.h"
 #include "gui/CurveIntake.h"
 #include "gui/SpectrumDisplay.h"
+#include "tests/support/PreparedProcessor.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -23,15 +23,10 @@
 
 namespace
 {
+using brivane::bench::threadCpuSeconds;
+
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return double (t.tv_sec) + 1.0e-9 * double (t.tv_nsec);
-}
 
 struct LiveDisplay
 {
@@ -42,12 +37,7 @@ struct LiveDisplay
 
     LiveDisplay()
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor->setBusesLayout (layout);
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
+        brivane::test::prepareProcessor (*processor, rate, block);
 
         auto& params = processor->params;
         const double freqs[] = { 67.08, 700.0, 2500.0, 8000.0 };
@@ -132,10 +122,5 @@ int main (int argc, char** argv)
     for (int percent : { 125, 200 })
         benchmark::RegisterBenchmark (("display/frame/" + std::to_string (percent) + "pct").c_str(), displayFrame)
             ->Arg (percent)->MinTime (2.0)->Repetitions (3)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brivane::bench::runBenchmarks (argc, argv);
 }

@@ -1,12 +1,12 @@
 #include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/PreparedProcessor.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -21,6 +21,8 @@
 
 namespace
 {
+using brivane::bench::threadCpuSeconds;
+
 constexpr double rate = 48000.0;
 constexpr int seconds = 10;
 constexpr int totalSamples = int (rate) * seconds;
@@ -53,13 +55,6 @@ const std::vector<std::vector<float>>& pinkNoise()
         return x;
     }();
     return noise;
-}
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return double (t.tv_sec) + 1.0e-9 * double (t.tv_nsec);
 }
 
 // The engine's settings for each case, as property values of "params".
@@ -145,12 +140,7 @@ void renderTimed (benchmark::State& state, int block, Process&& process, const s
 std::unique_ptr<BrivaneAudioProcessor> makeProcessor (int block)
 {
     auto p = std::make_unique<BrivaneAudioProcessor>();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    p->setBusesLayout (layout);
-    p->setRateAndBufferSizeDetails (rate, block);
-    p->prepareToPlay (rate, block);
+    brivane::test::prepareProcessor (*p, rate, block);
     return p;
 }
 
@@ -318,10 +308,5 @@ int main (int argc, char** argv)
     // the message thread.
     const juce::ScopedJuceInitialiser_GUI juce;
     registerAll();
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brivane::bench::runBenchmarks (argc, argv);
 }

@@ -3,7 +3,7 @@
 #include "engine/BrivaneAudioProcessor.h"
 #include "framework/StateChunk.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
 #include <cstdlib>
 
@@ -48,10 +48,5 @@ int main (int argc, char** argv)
 {
     // The restore takes the message thread's lock; this thread is the message thread.
     const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brivane::bench::runBenchmarks (argc, argv);
 }

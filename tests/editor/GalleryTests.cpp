@@ -6,6 +6,7 @@
 #include "editor/Icons.h"
 #include "editor/LabelLeftEllipses.h"
 #include "tests/editor/KitTestSupport.h"
+#include "tests/support/SnapshotPng.h"
 
 namespace
 {
@@ -333,11 +334,7 @@ TEST_F (Gallery, RendersEverySheetAtScalesOneAndTwo)
                         differing += image.getPixelAt (x, y).getARGB() != background ? 1 : 0;
                 EXPECT_GT (differing, 50) << name;
 
-                const auto file = dir.getChildFile (juce::String (name) + "@" + juce::String ((int) scale) + "x.png");
-                file.deleteFile();
-                juce::FileOutputStream stream (file);
-                ASSERT_TRUE (stream.openedOk());
-                ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+                brivane::test::writeSnapshotPng (image, dir, juce::String (name) + "@" + juce::String ((int) scale) + "x");
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/PresetFixture.h"
 #include "tests/framework/TestProcessor.h"
+#include "tests/support/SnapshotPng.h"
 
 namespace
 {
@@ -116,13 +117,9 @@ struct PresetBar : PresetTreeFixture
 
     static void writeSnapshot (juce::Component& c, const juce::String& name, float scale)
     {
-        const auto dir = juce::File (BRIVANE_GALLERY_DIR).getChildFile ("presets");
-        dir.createDirectory();
-        const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-        auto file = dir.getChildFile (name + "@" + juce::String (scale) + "x.png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+        brivane::test::writeSnapshotPng (c.createComponentSnapshot (c.getLocalBounds(), true, scale),
+                                         juce::File (BRIVANE_GALLERY_DIR).getChildFile ("presets"),
+                                         name + "@" + juce::String (scale) + "x");
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/BrivaneAudioProcessor.h"
 #include "engine/BrivaneParameters.h"
+#include "tests/support/PreparedProcessor.h"
 #include "tests/support/SignalMeasure.h"
 
 #include <cmath>
@@ -24,12 +25,7 @@ struct Engine
         : sampleRate (rate), blockSize (block)
     {
         processor = made != nullptr ? std::move (made) : std::make_unique<BrivaneAudioProcessor>();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (ins == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (outs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
-        processor->setBusesLayout (layout);
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
+        prepareProcessor (*processor, rate, block, ins, outs);
     }
 
     void set (const juce::Identifier& property, const juce::var& value)

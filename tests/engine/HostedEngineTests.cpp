@@ -13,30 +13,6 @@ juce::String stateParam (juce::AudioPluginInstance& plugin, const char* property
 {
     return readHostedState (plugin).getChildWithName ("params").getProperty (property).toString();
 }
-
-// Processes silence, then one impulse, and returns where the impulse leaves.
-int measuredDelay (juce::AudioPluginInstance& plugin, int block)
-{
-    const int total = 16384;
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    int found = -1;
-    const int impulseAt = 8192;
-    for (int pos = 0; pos < total; pos += block)
-    {
-        buffer.clear();
-        if (impulseAt >= pos && impulseAt < pos + block)
-            for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, impulseAt - pos, 1.0f);
-        plugin.processBlock (buffer, midi);
-        if (pos == 0)
-            pumpMessages (20); // the latency report reaches the host through its message loop
-        for (int k = 0; k < block; ++k)
-            if (found < 0 && std::abs (buffer.getSample (0, k)) > 0.5f)
-                found = pos + k - impulseAt;
-    }
-    return found;
-}
 } // namespace
 
 TEST (HostedBrivane, ReportedLatencyEqualsTheDelayOfTheDrySignal)

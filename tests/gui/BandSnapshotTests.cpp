@@ -5,6 +5,7 @@
 #include "framework/Identifiers.h"
 #include "gui/BrivaneGUI.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/SnapshotPng.h"
 
 #include <cmath>
 #include <functional>
@@ -120,11 +121,7 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
         for (float scale : { 1.0f, 2.0f })
         {
             const auto image = display.createComponentSnapshot (display.getLocalBounds(), true, scale);
-            const auto file = out.getChildFile (juce::String (name) + "@" + juce::String ((int) scale) + "x.png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk());
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+            brivane::test::writeSnapshotPng (image, out, juce::String (name) + "@" + juce::String ((int) scale) + "x");
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "gui/GraphDragHandle.h"
 #include "tests/editor/KitTestSupport.h"
 #include "tests/gui/PeerMouse.h"
+#include "tests/support/SnapshotPng.h"
 
 #include <gtest/gtest.h>
 
@@ -257,11 +258,7 @@ TEST_F (HandleSheet, EveryTypeDrawsItsShape)
     for (float scale : { 1.0f, 2.0f })
     {
         const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, scale);
-        const auto file = out.getChildFile ("handle-types@" + juce::String ((int) scale) + "x.png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+        brivane::test::writeSnapshotPng (image, out, "handle-types@" + juce::String ((int) scale) + "x");
     }
 }
 

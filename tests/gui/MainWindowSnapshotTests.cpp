@@ -4,6 +4,7 @@
 #include "editor/ColourIds.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/gui/MainWindowSupport.h"
+#include "tests/support/SnapshotPng.h"
 
 namespace
 {
@@ -53,13 +54,7 @@ struct MainWindowSnapshots : WithMainWindow
 
     static void writePng (const juce::Image& image, const juce::String& name)
     {
-        const juce::File dir (BRIVANE_SNAPSHOT_DIR);
-        ASSERT_TRUE (dir.createDirectory());
-        const auto file = dir.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+        brivane::test::writeSnapshotPng (image, juce::File (BRIVANE_SNAPSHOT_DIR), name);
     }
 
     // Pixels of the region (in window coordinates at scale 1) that differ.

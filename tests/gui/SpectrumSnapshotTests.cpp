@@ -4,6 +4,8 @@
 // (tests/gui/snapshots/spectrum/<state>@<scale>x.png) for a person to look at, and
 // checks that the layers show where the harmonics are.
 #include "tests/gui/SpectrumDisplayTestSupport.h"
+#include "tests/support/PreparedProcessor.h"
+#include "tests/support/SnapshotPng.h"
 
 #include <array>
 #include <cmath>
@@ -20,12 +22,7 @@ struct SpectrumSnapshots : WithDisplay
     void SetUp() override
     {
         WithDisplay::SetUp();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor->setBusesLayout (layout);
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
+        brivane::test::prepareProcessor (*processor, rate, block);
     }
 
     // Plays the tone for a while, ticking the processor about 30 times a second.
@@ -56,12 +53,7 @@ struct SpectrumSnapshots : WithDisplay
         ASSERT_TRUE (dir.createDirectory());
         for (float scale : { 1.0f, 1.25f, 2.0f })
         {
-            const auto image = snapshot (*gui, scale);
-            const auto file = dir.getChildFile (name + "@" + juce::String (scale) + "x.png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+            brivane::test::writeSnapshotPng (snapshot (*gui, scale), dir, name + "@" + juce::String (scale) + "x");
         }
     }
 

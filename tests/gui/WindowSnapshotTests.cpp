@@ -4,6 +4,7 @@
 #include "editor/ColourIds.h"
 #include "gui/BrivaneGUI.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/SnapshotPng.h"
 
 namespace
 {
@@ -11,13 +12,7 @@ using WindowSnapshots = WithProcessor;
 
 void writePng (const juce::Image& image, const juce::String& name)
 {
-    const juce::File dir (BRIVANE_SNAPSHOT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    brivane::test::writeSnapshotPng (image, juce::File (BRIVANE_SNAPSHOT_DIR), name);
 }
 
 // Equal but for the rounding of a resampled cached image.

@@ -1,5 +1,6 @@
 #include "TestHost.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace brivane::test
@@ -77,6 +78,28 @@ bool restoreHostedState (juce::AudioPluginInstance& plugin,
     plugin.setStateInformation (modified.getData(), int (modified.getSize()));
     pumpMessages (50);
     return true;
+}
+
+int measuredDelay (juce::AudioPluginInstance& plugin, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int impulseAt = 8192;
+    int found = -1;
+    for (int pos = 0; pos < 16384; pos += block)
+    {
+        buffer.clear();
+        if (impulseAt >= pos && impulseAt < pos + block)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, impulseAt - pos, 1.0f);
+        plugin.processBlock (buffer, midi);
+        if (pos == 0)
+            pumpMessages (20); // the latency report reaches the host through its message loop
+        for (int k = 0; k < block; ++k)
+            if (found < 0 && std::abs (buffer.getSample (0, k)) > 0.5f)
+                found = pos + k - impulseAt;
+    }
+    return found;
 }
 
 void pumpMessages (int milliseconds)

@@ -27,6 +27,11 @@ juce::ValueTree readHostedState (juce::AudioPluginInstance& plugin);
 bool restoreHostedState (juce::AudioPluginInstance& plugin,
                          const std::vector<std::pair<juce::Identifier, juce::var>>& values);
 
+// Processes stereo silence in blocks of the given size with one impulse at
+// sample 8192, and returns how many samples later it leaves the first channel
+// (-1 when it never does within 16384 samples).
+int measuredDelay (juce::AudioPluginInstance& plugin, int block);
+
 // A HOME of its own for one test, restored and deleted afterwards: what the
 // test finds in the settings, data and presets folders is what it made itself,
 // whichever tests ran before it in the same process.
