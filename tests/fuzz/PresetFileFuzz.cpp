@@ -3,6 +3,7 @@
 // filtering and merges.
 #include "framework/RegularFile.h"
 #include "framework/StateChunk.h"
+#include "tests/fuzz/RestoreMerges.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     qrel::stripUnsavedState (loaded);
     qrel::convertNumericStrings (loaded, { "progname", "presetdesc" });
 
-    auto merged = makeDefaults();
-    qrel::mergeStateInto (merged, loaded, nullptr);
-    juce::UndoManager undo;
-    auto live = makeDefaults();
-    qrel::mergeStateInto (live, merged, &undo);
-    undo.undo();
+    const auto live = brivane::fuzz::mergeAsRestore (loaded, makeDefaults);
 
     // Nothing the defaults lack reaches the live tree.
     if (live.getNumChildren() != 1 || live.getChild (0).getNumChildren() != 0)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the state-chunk reader, the way a host restore or a
 // preset file hands them over, and runs what a restore does with the result.
 #include "framework/StateChunk.h"
+#include "tests/fuzz/RestoreMerges.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,12 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     (void) qrel::checkStateMagic (loaded);
     (void) qrel::parseVersionNumber (loaded["version"].toString());
 
-    auto merged = makeDefaults();
-    qrel::mergeStateInto (merged, loaded, nullptr);
-    juce::UndoManager undo;
-    auto live = makeDefaults();
-    qrel::mergeStateInto (live, merged, &undo);
-    undo.undo();
+    (void) brivane::fuzz::mergeAsRestore (loaded, makeDefaults);
 
     // What was read must be written and read back.
     for (bool asXml : { true, false })
