@@ -7,7 +7,15 @@ namespace qrel
 namespace
 {
     // The pixel-to-int conversion truncates toward zero, as C++ does.
-    int toInt (float pixel) { return (int) (pixel + 0.5f); }
+    // A display with no size can map values to infinities or NaN: keep the
+    // position a finite, far-off pixel instead of an undefined conversion.
+    int toInt (float pixel)
+    {
+        constexpr float farOff = 1.0e6f;
+        if (! (std::abs (pixel) < farOff))
+            return pixel > 0.0f ? (int) farOff : (pixel < 0.0f ? -(int) farOff : 0);
+        return (int) (pixel + 0.5f);
+    }
 
     bool isResetGesture (const juce::ModifierKeys& mods)
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -186,6 +187,21 @@ TEST_F (HandleWindow, BoundsFollowTheValuesByType)
     edge.setBounds (0, 30, 5, 90);
     edge.setValues (25.0, 90.0);
     EXPECT_EQ (edge.getBounds(), juce::Rectangle<int> (44, 30, 12, 90)) << "a vertical bar moves only horizontally";
+}
+
+// Values a broken state or a display without size can produce keep the
+// handle on finite pixels (an undefined conversion wrapped it to INT_MIN).
+TEST_F (HandleWindow, NonFiniteAndHugeValuesKeepTheHandleOnFinitePixels)
+{
+    auto& dot = make (1);
+    dot.setClampToRange (false);
+    for (const double v : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), -1.0e300, 1.0e300 })
+    {
+        dot.setValues (v, v);
+        EXPECT_LE (std::abs (dot.getX()), 2000000) << v;
+        EXPECT_LE (std::abs (dot.getY()), 2000000) << v;
+    }
 }
 
 TEST_F (HandleWindow, OutOfRangeDotIsDrawnAsARing)
