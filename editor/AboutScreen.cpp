@@ -169,13 +169,9 @@ void AboutScreen::buttonClicked (juce::Button* button)
         // A file that could run as a program is not opened either.
         if (manual == juce::File() || ! LinkLauncher::isOpenableDocument (manual))
         {
-            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                              .withTitle ("Manual pdf file not found.")
-                                              .withMessage ("Please run the Brivane installer again to re-install the manual to the correct location.")
-                                              .withButton (" OK ")
-                                              .withAssociatedComponent (this),
-                                          nullptr);
+            alerts.showAlert (juce::MessageBoxIconType::WarningIcon, "Manual pdf file not found.",
+                              "Please run the Brivane installer again to re-install the manual to the correct location.",
+                              " OK ", {}, this, nullptr);
             return;
         }
         LinkLauncher::openDocument (manual);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CachedImagePainter.h"
+#include "editor/OwnedWindows.h"
 #include "editor/PluginEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +38,8 @@ public:
     std::unique_ptr<juce::TextButton> manualButton;
     std::unique_ptr<juce::ToggleButton> tooltipsToggle;
     CachedImagePainter backgroundPainter;
+    // The page's alerts close with it (and so with the editor).
+    OwnedWindows alerts;
 
 private:
     void paintBackground (juce::Graphics& g);

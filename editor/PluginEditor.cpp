@@ -89,6 +89,9 @@ PluginEditor::PluginEditor (PluginProcessor* owner)
 
 PluginEditor::~PluginEditor()
 {
+    // The windows the preset manager opened close with the editor, while the
+    // look-and-feel they are drawn with is still there.
+    presetManager.reset();
     removeMouseListener (&wheelCountdown);
     countEditor (-1);
 

@@ -13,13 +13,36 @@ namespace
 {
 const char* const savePrompt =
     "Edit the preset name here. Create preset subfolders by adding path separators (\"Category\\Presetname\").";
+
+// The longest file name most file systems take, in bytes.
+constexpr int maxFileNameBytes = 255;
+
+// Posts the command and reads back what the processor wrote on the node.
+juce::Result postExport (const juce::ValueTree& state, const juce::Identifier& command, const juce::String& path)
+{
+    juce::ValueTree node (command);
+    node.setProperty (id::filepath, path, nullptr);
+    state.getChildWithName (id::guievents).appendChild (node, nullptr);
+    if (! node.hasProperty (id::exportwritten))
+        return juce::Result::fail ("nothing took the command to write it");
+    if ((bool) node.getProperty (id::exportwritten))
+        return juce::Result::ok();
+    const auto reason = node.getProperty (id::exportfailure).toString();
+    return juce::Result::fail (reason.isNotEmpty() ? reason : juce::String ("unknown error"));
+}
 } // namespace
 
 //==============================================================================
+SystemPresetDialogs::~SystemPresetDialogs()
+{
+    windows.closeAll();
+    fileChooser.reset();
+}
+
 void SystemPresetDialogs::askForText (const std::string& title, const std::string& prompt,
                                       const std::string& initialText, juce::Component* parent, TextInputDone done)
 {
-    showTextInputDialog (title, prompt, initialText, parent, std::move (done));
+    windows.add (showTextInputDialog (title, prompt, initialText, parent, std::move (done)));
 }
 
 bool isOkResult (int alertResult)
@@ -30,17 +53,13 @@ bool isOkResult (int alertResult)
 void SystemPresetDialogs::confirm (const juce::String& title, const juce::String& message,
                                    juce::Component* associated, std::function<void (bool)> done)
 {
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, " OK ", "Cancel",
-                                        associated,
-                                        juce::ModalCallbackFunction::create ([done = std::move (done)] (int result) {
-                                            done (isOkResult (result));
-                                        }));
+    windows.showAlert (juce::MessageBoxIconType::QuestionIcon, title, message, " OK ", "Cancel", associated,
+                       [done = std::move (done)] (int result) { done (isOkResult (result)); });
 }
 
 void SystemPresetDialogs::notify (const juce::String& title, const juce::String& message, juce::Component* associated)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, " OK ",
-                                            associated);
+    windows.showAlert (juce::MessageBoxIconType::WarningIcon, title, message, " OK ", {}, associated, nullptr);
 }
 
 void SystemPresetDialogs::chooseFile (const FileRequest& request,
@@ -75,10 +94,14 @@ PresetGUIManager::PresetGUIManager (const juce::ValueTree& stateTree, const juce
       presetExtensions { presetExtension }
 {
     loadPresetCallback = [this, loadCommand] (juce::String path) { postCommand (loadCommand, path); };
-    exportPresetCallback = [this, exportCommand] (juce::String path) { postCommand (exportCommand, path); };
+    exportPresetCallback = [this, exportCommand] (juce::String path) { return postExport (state, exportCommand, path); };
 }
 
-PresetGUIManager::~PresetGUIManager() = default;
+PresetGUIManager::~PresetGUIManager()
+{
+    // Its windows close while the rest of the manager is still whole.
+    dialogs.reset();
+}
 
 void PresetGUIManager::postCommand (const juce::Identifier& command, const juce::String& path)
 {
@@ -114,7 +137,7 @@ juce::PopupMenu PresetGUIManager::buildPresetMenu (const juce::String& currentFi
         menu.addItem (importItem, "import preset..");
         menu.addItem (exportItem, "export current preset..");
     }
-    menu.addItem (manageItem, juce::String ("manage presets in ") + "explorer" + "..");
+    menu.addItem (manageItem, juce::String ("manage presets in ") + "file manager" + "..");
     return menu;
 }
 
@@ -279,7 +302,12 @@ void PresetGUIManager::exportPreset()
         if (safe == nullptr || results.size() != 1)
             return;
         const auto& file = results.getReference (0);
-        safe->exportPresetCallback (file.getFullPathName());
+        const auto written = safe->exportPresetCallback (file.getFullPathName());
+        if (written.failed())
+        {
+            safe->reportWriteFailure ("Preset not exported.", file, written);
+            return;
+        }
         safe->state.getChildWithName (id::globalparams)
             .setProperty (id::lastexportfolder, file.getParentDirectory().getFullPathName(), nullptr);
     });
@@ -306,45 +334,54 @@ juce::File PresetGUIManager::fileForTypedName (const juce::String& name) const
     return presetExtensions.empty() ? file : file.withFileExtension (presetExtensions.front());
 }
 
+juce::String PresetGUIManager::refusalForTypedName (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return "The preset name is empty. Type the name to store the preset under.";
+
+    const auto file = fileForTypedName (name);
+    if (file == juce::File())
+        return "\"" + name + "\" cannot be stored in the presets folder. "
+               "Use a name without \"..\" that does not start with a path separator.";
+
+    const auto stem = file.getFileNameWithoutExtension();
+    const int extensionBytes = (int) (file.getFileName().getNumBytesAsUTF8() - stem.getNumBytesAsUTF8());
+    if ((int) stem.getNumBytesAsUTF8() + extensionBytes > maxFileNameBytes)
+        return "\"" + stem + "\" is too long for a file name: the part after the last path separator may take "
+               + juce::String (maxFileNameBytes - extensionBytes) + " bytes.";
+    return {};
+}
+
 void PresetGUIManager::saveCurrentProgramFlow (juce::UndoManager* undoManager, const juce::String& currentName)
 {
     juce::Component* parent = editor;
     juce::Component::SafePointer<PresetGUIManager> safe (this);
     dialogs->askForText ("Add preset to menu.", savePrompt, currentName.toStdString(), parent,
                          [safe, undoManager] (int cancelled, std::string text) {
-                             if (safe == nullptr || cancelled != 0)
-                                 return;
-                             auto& self = *safe;
-                             const auto name = juce::String::fromUTF8 (text.data(), (int) text.size());
-
-                             const auto target = self.fileForTypedName (name);
-                             if (target == juce::File())
-                             {
-                                 self.dialogs->notify ("Invalid preset name.",
-                                                       "\"" + name + "\" cannot be stored in the presets folder. "
-                                                       "Use a name without \"..\" that does not start with a path separator.",
-                                                       self.editor);
-                                 return;
-                             }
-
-                             if (self.featureLevel == full)
-                             {
-                                 auto params = self.state.getChildWithName (id::params);
-                                 params.setProperty (id::progname, name, undoManager);
-                                 const juce::int64 time = undoManager != nullptr
-                                                              ? undoManager->getTimeOfUndoTransaction().toMilliseconds()
-                                                              : 0;
-                                 params.setProperty (id::presetundotimestamp, time, undoManager);
-                             }
-
-                             if (target.exists())
-                                 self.confirmAndStore (target, name);
-                             else
-                                 self.storePresetFile (target.getFullPathName());
+                             if (safe != nullptr && cancelled == 0)
+                                 safe->saveUnderTypedName (juce::String::fromUTF8 (text.data(), (int) text.size()),
+                                                           undoManager);
                          });
 }
 
-void PresetGUIManager::confirmAndStore (const juce::File& target, const juce::String& typedName)
+void PresetGUIManager::saveUnderTypedName (const juce::String& name, juce::UndoManager* undoManager)
+{
+    const auto refusal = refusalForTypedName (name);
+    if (refusal.isNotEmpty())
+    {
+        dialogs->notify ("Invalid preset name.", refusal, editor);
+        return;
+    }
+
+    const auto target = fileForTypedName (name);
+    if (target.exists())
+        confirmAndStore (target, name, undoManager);
+    else
+        storeSavedPreset (target, undoManager);
+}
+
+void PresetGUIManager::confirmAndStore (const juce::File& target, const juce::String& typedName,
+                                        juce::UndoManager* undoManager)
 {
     const bool init = target.getFileNameWithoutExtension().equalsIgnoreCase ("init");
     const juce::String title = init ? "Replace Init preset?" : "Replace existing preset?";
@@ -353,20 +390,58 @@ void PresetGUIManager::confirmAndStore (const juce::File& target, const juce::St
              : "\"" + typedName + "\" already exists in the presets folder. Do you want to overwrite the file?";
 
     juce::Component::SafePointer<PresetGUIManager> safe (this);
-    const auto path = target.getFullPathName();
-    dialogs->confirm (title, message, editor, [safe, path] (bool ok) {
+    dialogs->confirm (title, message, editor, [safe, target, undoManager] (bool ok) {
         if (safe != nullptr && ok)
-            safe->storePresetFile (path);
+            safe->storeSavedPreset (target, undoManager);
     });
 }
 
-void PresetGUIManager::storePresetFile (const juce::String& path)
+void PresetGUIManager::storeSavedPreset (const juce::File& target, juce::UndoManager* undoManager)
+{
+    // The name the file will load under, so the bar shows what the menu lists
+    // ("Drums\" is stored as the preset Drums).
+    const auto name = presetNameForFile (target, presetFolder);
+    auto params = state.getChildWithName (id::params);
+    const bool rename = featureLevel == full && params.isValid();
+
+    // The file carries the name it is stored under; the name becomes an undo
+    // step only once the file is there.
+    const auto previousName = params.getProperty (id::progname);
+    if (rename)
+        params.setProperty (id::progname, name, nullptr);
+    const auto written = storePresetFile (target.getFullPathName());
+    if (rename)
+        params.setProperty (id::progname, previousName, nullptr);
+
+    if (written.failed())
+    {
+        reportWriteFailure ("Preset not saved.", target, written);
+        return;
+    }
+
+    if (rename)
+    {
+        params.setProperty (id::progname, name, undoManager);
+        const juce::int64 time = undoManager != nullptr ? undoManager->getTimeOfUndoTransaction().toMilliseconds() : 0;
+        params.setProperty (id::presetundotimestamp, time, undoManager);
+    }
+}
+
+juce::Result PresetGUIManager::storePresetFile (const juce::String& path)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return;
+        return juce::Result::fail ("not a full path");
     const juce::File file (path);
-    if (file.getParentDirectory().createDirectory().failed())
-        return;
-    exportPresetCallback (path);
+    const auto folder = file.getParentDirectory();
+    const auto made = folder.createDirectory();
+    if (made.failed())
+        return juce::Result::fail ("its folder " + folder.getFullPathName() + " could not be made: "
+                                   + made.getErrorMessage());
+    return exportPresetCallback (path);
+}
+
+void PresetGUIManager::reportWriteFailure (const juce::String& title, const juce::File& file, const juce::Result& result)
+{
+    dialogs->notify (title, file.getFullPathName() + " could not be written: " + result.getErrorMessage() + ".", editor);
 }
 } // namespace qrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/OwnedWindows.h"
 #include "editor/TextInputDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,8 @@ namespace qrel
 class PluginEditor;
 
 // What the preset manager asks of the user. The editor uses the system's
-// windows (SystemPresetDialogs); tests answer in their place.
+// windows (SystemPresetDialogs), which close when it is deleted; tests
+// answer in their place.
 class PresetDialogs
 {
 public:
@@ -43,9 +45,12 @@ public:
 };
 
 // The system's windows: the name dialog, alert windows and file choosers.
+// They belong to this object: whatever is still open goes with it.
 class SystemPresetDialogs : public PresetDialogs
 {
 public:
+    ~SystemPresetDialogs() override;
+
     void askForText (const std::string& title, const std::string& prompt, const std::string& initialText,
                      juce::Component* parent, TextInputDone done) override;
     void confirm (const juce::String& title, const juce::String& message, juce::Component* associated,
@@ -56,6 +61,8 @@ public:
 
     // The chooser of the latest import or export; the next one replaces it.
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // The name dialog, questions and notices still open.
+    OwnedWindows windows;
 };
 
 // True for the result of an OK/Cancel alert window that means OK: JUCE's
@@ -105,19 +112,23 @@ public:
     juce::String getPresetWildcards() const;
     // Posts the load of an imported file when it exists and has a preset extension.
     bool loadPresetIfValid (const juce::String& path);
-    // Makes the folder of a saved preset and posts its export.
-    void storePresetFile (const juce::String& path);
+    // Makes the folder of a saved preset and posts its export; the result
+    // says whether the file was written, and why not.
+    juce::Result storePresetFile (const juce::String& path);
 
     // Where a typed preset name would be stored: an empty File when the name
     // would lead outside the presets folder (absolute, "..") or names no file.
     juce::File fileForTypedName (const juce::String& name) const;
+    // Why a typed name cannot be stored (the notice's text); empty when it can.
+    juce::String refusalForTypedName (const juce::String& name) const;
 
     juce::String menuHeader;
     juce::String currentPresetName;
     juce::File presetFolder;
     FeatureLevel featureLevel;
     std::function<void (juce::String)> loadPresetCallback;
-    std::function<void (juce::String)> exportPresetCallback;
+    // Posts the export and gives its outcome.
+    std::function<juce::Result (juce::String)> exportPresetCallback;
     PluginEditor* editor = nullptr;
     juce::ValueTree state;
     std::unique_ptr<PresetDialogs> dialogs;
@@ -132,7 +143,10 @@ private:
     void postCommand (const juce::Identifier& command, const juce::String& path);
     void importPreset();
     void exportPreset();
-    void confirmAndStore (const juce::File& target, const juce::String& typedName);
+    void saveUnderTypedName (const juce::String& name, juce::UndoManager* undoManager);
+    void confirmAndStore (const juce::File& target, const juce::String& typedName, juce::UndoManager* undoManager);
+    void storeSavedPreset (const juce::File& target, juce::UndoManager* undoManager);
+    void reportWriteFailure (const juce::String& title, const juce::File& file, const juce::Result& result);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetGUIManager)
 };

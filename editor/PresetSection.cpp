@@ -93,6 +93,10 @@ PresetSection::PresetSection (PluginEditor* editor) : PluginComponent (editor)
 PresetSection::~PresetSection()
 {
     menuDelay.stopTimer();
+    // The field's own focus loss would commit the edit only later, when the
+    // label is gone: commit it now, as a focus loss does.
+    if (nameLabel->isBeingEdited())
+        nameLabel->hideEditor (false);
     nameLabel->removeMouseListener (this);
     prevButton.reset();
     nameLabel.reset();

@@ -82,6 +82,9 @@ void ScalablePluginEditor::resized()
         return;
 
     const float f = juce::jmax ((float) getHeight() / (float) baseHeight, (float) getWidth() / (float) baseWidth);
+    // A window of no size gives no usable scale: the last one stays.
+    if (! (f > 0.0f && std::isfinite (f)))
+        return;
     innerEditor->setScaleFactor (f);
 
     if (auto* lnf = dynamic_cast<LookNFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel()))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SchemeColour.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -31,16 +33,22 @@ juce::String dialogLabelText (const std::string& utf8);
 // The field's text as the dialog hands it back: at most maxEnteredTextUnits.
 std::string enteredText (const juce::String& fieldText);
 
-// One line of text asked for in a small window of its own with a prompt, an
-// edit field, "OK" (Return) and "Cancel" (Escape), centred on parent (or on
-// the screen without one). Returns at once; done is called exactly once on
-// the message thread when the window closes, also when it is closed by
-// deleting it. Each window keeps its own text.
-void showTextInputDialog (const std::string& title, const std::string& prompt, const std::string& initialText,
-                          juce::Component* parent, TextInputDone done);
+class TextInputDialog;
 
-// The window behind showTextInputDialog.
-class TextInputDialog : public juce::AlertWindow
+// One line of text asked for in a small window of its own with a prompt, an
+// edit field, "OK" (Return, the default button) and "Cancel" (Escape),
+// centred on parent (or on the screen without one) and drawn at parent's
+// scale in the colours of parent's scheme. Returns the window at once; it is
+// deleted when answered. done is called exactly once on the message thread
+// when the window closes, also when it is closed by deleting it. Each window
+// keeps its own text.
+TextInputDialog* showTextInputDialog (const std::string& title, const std::string& prompt,
+                                      const std::string& initialText, juce::Component* parent, TextInputDone done);
+
+// The window behind showTextInputDialog. It answers colour look-ups of its
+// children from parent's scheme, so the shared look-and-feel draws them in
+// the product's colours.
+class TextInputDialog : public juce::TopLevelWindow, public ColourSchemeOwner
 {
 public:
     TextInputDialog (const std::string& title, const std::string& prompt, const std::string& initialText,
@@ -50,14 +58,37 @@ public:
     // Closes the window as its buttons do: 1 confirms, anything else cancels.
     void finish (int result);
 
-    juce::TextEditor& getField();
+    juce::TextEditor& getField() { return field; }
+    juce::TextButton& getOkButton() { return okButton; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
 
     // The dialog currently on screen that was opened last, or null.
     static TextInputDialog* getTopmost();
 
+    juce::Colour getColour (const juce::Identifier& id, const juce::Identifier& fallbackId) const override;
+    float getDesktopScaleFactor() const override;
+    int getDesktopWindowStyleFlags() const override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void userTriedToCloseWindow() override;
+
 private:
     void answer (int result);
+    void layOutPrompt();
 
+    juce::Component::SafePointer<juce::Component> parent;
+    float desktopScale = 1.0f;
+    juce::String titleText, promptText;
+    juce::TextLayout promptLayout;
+    juce::TextEditor field;
+    juce::TextButton okButton { "OK" };
+    juce::TextButton cancelButton { "Cancel" };
+    juce::ComponentDragger dragger;
     TextInputDone done;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextInputDialog)
 };
 } // namespace qrel

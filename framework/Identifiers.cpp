@@ -122,6 +122,8 @@ const juce::Identifier datapath { "datapath" };
 const juce::Identifier guievents { "guievents" };
 const juce::Identifier loadprogram { "loadprogram" };
 const juce::Identifier exportprogram { "exportprogram" };
+const juce::Identifier exportwritten { "exportwritten" };
+const juce::Identifier exportfailure { "exportfailure" };
 const juce::Identifier makepresetportable { "makepresetportable" };
 const juce::Identifier midipresetchange { "midipresetchange" };
 const juce::Identifier progname { "progname" };

@@ -125,6 +125,10 @@ extern const juce::Identifier datapath;
 extern const juce::Identifier guievents;
 extern const juce::Identifier loadprogram;
 extern const juce::Identifier exportprogram;
+// Set on an "exportprogram" node by the processor before it is removed, for
+// the sender: whether the file was written, and why not (the system's reason).
+extern const juce::Identifier exportwritten;
+extern const juce::Identifier exportfailure;
 extern const juce::Identifier makepresetportable;
 extern const juce::Identifier midipresetchange;
 extern const juce::Identifier progname;

@@ -15,6 +15,14 @@ juce::File initPresetFile()
     const auto folder = getPresetsFolder();
     return folder == juce::File() ? juce::File() : presetFileForName ("Init", folder);
 }
+
+// The sender still holds the node after its removal and reads the outcome there.
+void reportExport (const juce::ValueTree& event, const juce::Result& result)
+{
+    auto node = event;
+    node.setProperty (id::exportwritten, result.wasOk(), nullptr);
+    node.setProperty (id::exportfailure, result.getErrorMessage(), nullptr);
+}
 } // namespace
 
 void PluginProcessor::loadPresetFile (const juce::File& file)
@@ -43,19 +51,25 @@ void PluginProcessor::handleGuiEvent (const juce::ValueTree& event)
     // Only full paths: a relative one would depend on the host's working directory.
     const auto path = event.getProperty (id::filepath).toString();
     if (! juce::File::isAbsolutePath (path))
+    {
+        if (event.hasType (id::exportprogram))
+            reportExport (event, juce::Result::fail ("not a full path"));
         return;
+    }
     const juce::File file (path);
 
     if (event.hasType (id::exportprogram))
     {
         juce::MemoryBlock data;
         getStateInformation (data);
-        if (file.replaceWithData (data.getData(), data.getSize()))
+        const auto written = writeFileWhole (file, data.getData(), data.getSize());
+        if (written.wasOk())
         {
             const auto init = initPresetFile();
             if (init != juce::File() && file.getFullPathName().equalsIgnoreCase (init.getFullPathName()))
                 stateSnapshot = pluginData.createCopy();
         }
+        reportExport (event, written);
     }
     else if (event.hasType (id::loadprogram))
     {

@@ -1,5 +1,9 @@
 #include "framework/PresetFiles.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace qrel
 {
 const char* const presetFileExtension = "brvnpreset";
@@ -75,5 +79,45 @@ int comparePresetFiles (juce::String a, juce::String b)
     if (const int byName = nameA.compareNatural (nameB, false))
         return byName;
     return extension (a).compareNatural (extension (b), false);
+}
+
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size)
+{
+    const auto systemReason = [] (int error) { return juce::Result::fail (juce::String (std::strerror (error))); };
+    if (file.isDirectory())
+        return systemReason (EISDIR);
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        return systemReason (folder.exists() ? ENOTDIR : ENOENT);
+
+    const auto temporary = folder.getNonexistentChildFile (".brivane-write", ".tmp", false);
+    {
+        juce::FileOutputStream out (temporary);
+        if (out.failedToOpen())
+            return out.getStatus();
+        out.write (data, size);
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            const auto status = out.getStatus();
+            temporary.deleteFile();
+            return status;
+        }
+    }
+    // A short write can go unreported by the stream.
+    if (temporary.getSize() != (juce::int64) size)
+    {
+        temporary.deleteFile();
+        return systemReason (ENOSPC);
+    }
+
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+    {
+        const int error = errno;
+        temporary.deleteFile();
+        return systemReason (error);
+    }
+    return juce::Result::ok();
 }
 } // namespace qrel

@@ -21,4 +21,10 @@ juce::File presetFileForName (const juce::String& name, const juce::File& preset
 // Order of preset lists: Init first, then names compared naturally without regard
 // to case, then extensions. Negative when a comes first.
 int comparePresetFiles (juce::String a, juce::String b);
+
+// Writes data to file whole or not at all: it goes into a short-named file
+// beside it first (the target's own name may leave no room for a longer
+// temporary one), which then takes the file's place, so a failed write leaves
+// an existing file as it was. A failure carries the system's reason.
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size);
 } // namespace qrel

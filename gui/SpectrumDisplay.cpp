@@ -300,6 +300,9 @@ void SpectrumDisplay::addLinearRamp (AlignedBuffer<float>& pixels, float slope, 
 
 void SpectrumDisplay::paint (juce::Graphics& g)
 {
+    // Without width the axis has no scale, and the tilt would turn into NaN pixels.
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
     const bool bypassed = (bool) paramsData.tree.getProperty (id::bypass);
     const float width = (float) getWidth(), height = (float) getHeight();
     g.fillAll (getColour (cid::dispbackground));
@@ -448,6 +451,8 @@ void SpectrumDisplay::paintCurveBand (juce::Graphics& g, const AlignedBuffer<flo
 
 void SpectrumDisplay::paintOverChildren (juce::Graphics& g)
 {
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
     const int width = getWidth(), height = getHeight();
     const juce::DropShadow bottom (juce::Colours::black.withAlpha ((juce::uint8) 153), 8, {});
     const juce::Rectangle<int> below (-20, height, width + 40, 20);

@@ -1,6 +1,7 @@
 // The preset bar in an editor window on the virtual display, driven with
 // mouse events injected through the window's peer. Snapshots of the bar and
 // of the open menu go to tests/editor/gallery/presets under the build tree.
+#include "editor/ColourIds.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetGUIManager.h"
 #include "editor/PresetSection.h"
@@ -12,8 +13,84 @@
 #include "tests/framework/TestProcessor.h"
 #include "tests/support/SnapshotPng.h"
 
+#include <cerrno>
+#include <optional>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace
 {
+// Alert windows (notices, questions) on the desktop.
+juce::Array<juce::AlertWindow*> openAlerts()
+{
+    juce::Array<juce::AlertWindow*> alerts;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            alerts.add (a);
+    return alerts;
+}
+
+// Types the name into the open name dialog and confirms it with Return.
+void confirmName (const juce::String& name)
+{
+    auto* dialog = qrel::TextInputDialog::getTopmost();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getField().setText (name);
+    dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+}
+
+// A folder that refuses new files: write bits off, and where that does not
+// stop the user (root), the file system's immutable flag. Undone on leaving.
+struct LockedFolder
+{
+    explicit LockedFolder (const juce::File& f) : folder (f)
+    {
+        folder.setReadOnly (true, false);
+        if (refusesFiles())
+            return;
+        setImmutable (true);
+        refusesFiles();
+    }
+    ~LockedFolder()
+    {
+        setImmutable (false);
+        folder.setReadOnly (false, false);
+    }
+    bool refusesFiles()
+    {
+        const auto probe = folder.getChildFile ("probe").getFullPathName();
+        const int fd = ::open (probe.toRawUTF8(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0)
+        {
+            reason = std::strerror (errno);
+            return true;
+        }
+        ::close (fd);
+        ::unlink (probe.toRawUTF8());
+        return false;
+    }
+    void setImmutable (bool on)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close (fd);
+    }
+
+    juce::File folder;
+    juce::String reason; // the system's word for the refusal; empty when it could not be locked
+};
+
 struct BarEditor : qrel::PluginEditor
 {
     explicit BarEditor (qrel::PluginProcessor& p) : qrel::PluginEditor (&p)
@@ -283,13 +360,78 @@ TEST_F (PresetBar, SaveThroughTheNameDialogAndTheQuestion)
     ask ("a10");
     answer (juce::KeyPress::escapeKey);
     EXPECT_EQ (a10.getLastModificationTime(), before);
-    EXPECT_EQ (progname(), "a10"); // named all the same
+    EXPECT_EQ (progname(), "Drums\\Kick"); // no file, no new name
 
     ask ("a10");
     answer (juce::KeyPress::returnKey);
     processor->params.setProperty (brivane::test::TestProcessor::gain, 0.0, nullptr);
     processor->loadPresetFile (a10);
     EXPECT_FLOAT_EQ ((float) processor->params[brivane::test::TestProcessor::gain], 7.5f);
+}
+
+// Saves the file system refuses, typed into the real name dialog: the name
+// and the undo history stay, one notice names the file and the reason, and
+// no file (nor a temporary one) is left.
+TEST_F (PresetBar, RefusedSavesChangeNothingAndSaySoOnce)
+{
+    editor->presetManager->editor = editor.get();
+    presets.getChildFile ("notes.txt").replaceWithText ("not a folder");
+    const auto longPart = juce::String::repeatedString ("x", 250);
+    const auto longFolder = juce::String::repeatedString ("f", 300);
+
+    const struct
+    {
+        const char* what;
+        juce::String name, file, title, says;
+        bool lock;
+    } cases[] = {
+        { "read-only presets folder", "Fresh", "Fresh", "Preset not saved.", {}, true },
+        { "last part too long", longPart, longPart, "Invalid preset name.", "too long for a file name", false },
+        { "folder part too long", longFolder + "\\Kick", longFolder + "/Kick", "Preset not saved.", std::strerror (ENAMETOOLONG), false },
+        { "folder part is a file", "notes.txt\\Kick", "notes.txt/Kick", "Preset not saved.", std::strerror (EEXIST), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor->params.setProperty (qrel::id::progname, "a2", nullptr);
+        processor->undoManager->clearUndoHistory();
+        const auto target = presets.getChildFile (c.file + ".brvnpreset");
+        juce::String says = c.says;
+        {
+            std::optional<LockedFolder> lock;
+            if (c.lock)
+            {
+                lock.emplace (presets);
+                if (lock->reason.isEmpty())
+                {
+                    ADD_FAILURE() << "the presets folder could not be made read-only here";
+                    continue;
+                }
+                says = lock->reason;
+            }
+
+            editor->presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
+            confirmName (c.name);
+        }
+        pumpMessages();
+
+        EXPECT_EQ (progname(), "a2");
+        EXPECT_FALSE (processor->undoManager->canUndo());
+        EXPECT_EQ (processor->undoManager->getNumActionsInCurrentTransaction(), 0);
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+
+        const auto alerts = openAlerts();
+        ASSERT_EQ (alerts.size(), 1);
+        EXPECT_EQ (alerts[0]->getName(), c.title);
+        EXPECT_TRUE (alerts[0]->getDescription().contains (says)) << alerts[0]->getDescription();
+        const auto named = c.title == juce::String ("Invalid preset name.") ? longPart : target.getFullPathName();
+        EXPECT_TRUE (alerts[0]->getDescription().contains (named)) << alerts[0]->getDescription();
+        alerts[0]->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages();
+        EXPECT_TRUE (openAlerts().isEmpty());
+    }
 }
 
 TEST_F (PresetBar, LongNameSnapshot)
@@ -324,5 +466,250 @@ TEST_F (ProductWindow, CarriesThePresetBarCentredInTheTopRow)
     params().setProperty (qrel::id::progname, "Bass\\Warm", nullptr);
     pumpMessages();
     EXPECT_EQ (window->presetSection->nameLabel->getText(), "Bass\\Warm");
+}
+} // namespace
+
+namespace
+{
+// The product's editor as a host opens it, with the windows it opens on the
+// desktop beside it.
+struct EditorWindows : WithProcessor
+{
+    std::unique_ptr<qrel::ScalablePluginEditor> editor;
+
+    void SetUp() override { open(); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        pumpMessages();
+    }
+
+    BrivaneGUI* gui() const { return dynamic_cast<BrivaneGUI*> (editor->getInnerEditor()); }
+    juce::String progname() const { return params()[qrel::id::progname].toString(); }
+
+    void open()
+    {
+        editor = openEditor();
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        editor->toFront (true);
+        pumpMessages();
+        gui()->presetManager->editor = gui(); // as the preset bar's menu sets it
+    }
+
+    // Desktop windows other than the editor.
+    int strayWindows() const
+    {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i) != editor.get())
+                ++n;
+        return n;
+    }
+
+    // A click on a control of the window, through its peer.
+    void click (juce::Component& c)
+    {
+        const auto at = editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        auto* peer = editor->getPeer();
+        const auto time = juce::Time::currentTimeMillis();
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        {
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        }
+        juce::ModifierKeys::currentModifiers = {};
+        pumpMessages();
+    }
+
+    // True when a click on the bypass button reaches the window: it switches
+    // bypass, or closes the about page that a rebuild keeps open.
+    bool takesAClick()
+    {
+        const bool overlay = gui()->overlayBlocker != nullptr;
+        const bool before = (bool) params()[qrel::id::bypass];
+        click (*gui()->bypassButton);
+        return overlay ? gui()->overlayBlocker == nullptr : (bool) params()[qrel::id::bypass] != before;
+    }
+};
+
+// Every window the editor opens goes with it, when the host closes the editor
+// or a colour-scheme change rebuilds it; the next editor takes a click at once.
+TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
+{
+    qrel::getPresetsFolder().getChildFile ("Existing.brvnpreset").replaceWithText ("x");
+
+    const struct
+    {
+        const char* what;
+        std::function<void (BrivaneGUI&)> openIt;
+    } windows[] = {
+        { "name dialog", [] (BrivaneGUI& g) { g.presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem); } },
+        { "overwrite question", [] (BrivaneGUI& g) {
+             g.presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
+             confirmName ("Existing");
+         } },
+        { "notice", [] (BrivaneGUI& g) {
+             g.presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
+             confirmName ("");
+         } },
+        { "about page's alert", [] (BrivaneGUI& g) {
+             g.showGlobalSettings();
+             g.aboutScreen->buttonClicked (g.aboutScreen->manualButton.get());
+         } },
+    };
+
+    for (const bool rebuild : { false, true })
+        for (const auto& w : windows)
+        {
+            SCOPED_TRACE (juce::String (w.what) + (rebuild ? ", rebuilt" : ", closed"));
+            w.openIt (*gui());
+            pumpMessages();
+            ASSERT_GE (strayWindows(), 1);
+            ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+            EXPECT_FALSE (takesAClick()) << "blocked while the window is open";
+
+            if (rebuild)
+            {
+                const auto* old = gui();
+                const auto scheme = globals()[qrel::id::guicolorscheme].toString();
+                globals().setProperty (qrel::id::guicolorscheme, scheme == "Other" ? "Another" : "Other", nullptr);
+                ASSERT_TRUE (pumpUntil ([&] { return gui() != old; }));
+                gui()->presetManager->editor = gui();
+            }
+            else
+            {
+                editor.reset();
+                pumpMessages();
+                EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
+                open();
+            }
+
+            EXPECT_EQ (strayWindows(), 0);
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            EXPECT_TRUE (takesAClick());
+        }
+}
+
+// A name still being edited in the bar when the window goes keeps its text,
+// as it does when the field loses the focus.
+TEST_F (EditorWindows, OpenNameEditKeepsItsText)
+{
+    for (const bool rebuild : { false, true })
+    {
+        SCOPED_TRACE (rebuild ? "rebuilt" : "closed");
+        auto& label = *gui()->presetSection->nameLabel;
+        label.showEditor();
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+        label.getCurrentTextEditor()->setText (rebuild ? "Typed before the rebuild" : "Typed before closing", false);
+
+        if (rebuild)
+        {
+            const auto* old = gui();
+            globals().setProperty (qrel::id::guicolorscheme, "Other", nullptr);
+            ASSERT_TRUE (pumpUntil ([&] { return gui() != old; }));
+        }
+        else
+        {
+            editor.reset();
+            open();
+        }
+        EXPECT_EQ (progname(), rebuild ? "Typed before the rebuild" : "Typed before closing");
+    }
+}
+
+// Small faults met while trying the preset flow, one row each.
+TEST_F (EditorWindows, SmallMends)
+{
+    auto folder = qrel::getPresetsFolder();
+    const auto notice = [] {
+        const auto alerts = openAlerts();
+        // The description is the title, ". " and the message.
+        const auto text = alerts.size() == 1 ? alerts[0]->getDescription() : juce::String (alerts.size()) + " alerts";
+        for (auto* a : alerts)
+            delete a;
+        return text;
+    };
+    const auto save = [this] (const juce::String& name) {
+        gui()->presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
+        confirmName (name);
+    };
+    const auto savedUnderOneName = [&] (const juce::String& typed) {
+        folder.getChildFile ("Drums.brvnpreset").deleteFile();
+        save (typed);
+        pumpMessages();
+        return folder.getChildFile ("Drums.brvnpreset").existsAsFile() && progname() == "Drums"
+               && gui()->presetSection->nameLabel->getText() == "Drums";
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> holds;
+    } rows[] = {
+        { "an empty name is refused as empty", [&] {
+             save ("");
+             const auto text = notice();
+             return text.startsWith ("Invalid preset name.. The preset name is empty.") && ! text.contains ("\"..\"");
+         } },
+        { "Drums\\ is saved and shown as Drums", [&] { return savedUnderOneName ("Drums\\"); } },
+        { "Drums/ is saved and shown as Drums", [&] { return savedUnderOneName ("Drums/"); } },
+        { "the folder opens in the file manager", [&] {
+             for (juce::PopupMenu::MenuItemIterator it (gui()->presetManager->buildPresetMenu ({})); it.next();)
+                 if (it.getItem().itemID == qrel::PresetGUIManager::manageItem)
+                     return it.getItem().text == "manage presets in file manager..";
+             return false;
+         } },
+        { "the name dialog takes the product's look and scale", [&] {
+             gui()->presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
+             auto* dialog = qrel::TextInputDialog::getTopmost();
+             if (dialog == nullptr)
+                 return false;
+             const float scale = editor->scale;
+             const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+             const auto& ok = dialog->getOkButton();
+             const bool looks = image.getPixelAt (4, 4) == gui()->getColour (cid::dialogbg, {})
+                                && ok.findColour (juce::TextButton::buttonColourId) == gui()->getColour (cid::selectionmain, {})
+                                && dialog->getField().getFont().getTypefaceName() == "Kelmor"
+                                && std::abs (ok.getScreenBounds().getHeight() - juce::roundToInt (24.0f * scale)) <= 1;
+             for (float s : { 1.0f, 2.0f })
+                 brivane::test::writeSnapshotPng (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, s),
+                                                  juce::File (BRIVANE_GALLERY_DIR).getChildFile ("presets"),
+                                                  "name-dialog-product@" + juce::String (s) + "x");
+             delete dialog;
+             return looks;
+         } },
+        { "a window sized 0 x 0 keeps its last scale", [&] {
+             // Off the desktop, as a host embeds it: a desktop window is never below 1 x 1.
+             auto embedded = openEditor();
+             const auto before = embedded->getInnerEditor()->getTransform();
+             embedded->setSize (0, 0);
+             return embedded->getInnerEditor()->getTransform() == before && ! before.isSingularity();
+         } },
+        { "a spectrum display of zero width paints nothing", [&] {
+             auto& display = *gui()->spectrumDisplay;
+             const auto bounds = display.getBounds();
+             display.setSize (0, bounds.getHeight());
+             juce::Image image (juce::Image::ARGB, 8, bounds.getHeight(), true);
+             {
+                 juce::Graphics g (image);
+                 display.paint (g);
+                 display.paintOverChildren (g);
+             }
+             display.setBounds (bounds);
+             for (int y = 0; y < image.getHeight(); ++y)
+                 for (int x = 0; x < image.getWidth(); ++x)
+                     if (image.getPixelAt (x, y).getAlpha() != 0)
+                         return false;
+             return true;
+         } },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_TRUE (row.holds()) << row.what;
 }
 } // namespace

@@ -4,6 +4,9 @@
 #include "tests/editor/PresetFixture.h"
 #include "tests/framework/TestProcessor.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 // Answers in place of the user: requests are recorded, replies given by the test.
@@ -129,7 +132,7 @@ struct PresetMenu : PresetTreeFixture
     }
 };
 
-const char* const fixedItems = "-- save current preset..=1 import preset..=2 export current preset..=3 manage presets in explorer..=9";
+const char* const fixedItems = "-- save current preset..=1 import preset..=2 export current preset..=3 manage presets in file manager..=9";
 
 TEST_F (PresetMenu, ShowsTheTreeInNaturalOrderWithSubMenusFirst)
 {
@@ -152,10 +155,10 @@ TEST_F (PresetMenu, EmptyOrMissingFolderLeavesTheFixedItemsOnly)
 {
     presets.deleteRecursively();
     presets.getChildFile ("Hollow/Inner").createDirectory();
-    EXPECT_EQ (menuText(), "save current preset..=1 import preset..=2 export current preset..=3 manage presets in explorer..=9");
+    EXPECT_EQ (menuText(), "save current preset..=1 import preset..=2 export current preset..=3 manage presets in file manager..=9");
 
     makeManager ({});
-    EXPECT_EQ (menuText(), "save current preset..=1 import preset..=2 export current preset..=3 manage presets in explorer..=9");
+    EXPECT_EQ (menuText(), "save current preset..=1 import preset..=2 export current preset..=3 manage presets in file manager..=9");
     manager->presetMenuAction (qrel::PresetGUIManager::manageItem);
     EXPECT_TRUE (dialogs->openedFolders.isEmpty());
 }
@@ -231,19 +234,21 @@ TEST_F (PresetMenu, AsksBeforeReplacingAnExistingPreset)
         dialogs->questions.clear();
         log.commands.clear();
 
+        params.setProperty (qrel::id::progname, "a2", nullptr);
         saveAs (c.name);
         ASSERT_EQ (dialogs->questions.size(), 1u);
         EXPECT_EQ (dialogs->questions[0].title, c.title);
         EXPECT_EQ (dialogs->questions[0].message, c.message);
-        // The name is taken before the answer, and kept on "Cancel".
-        EXPECT_EQ (params[qrel::id::progname].toString(), c.name);
+        // The name follows the file: not while asking, nor after "Cancel".
+        EXPECT_EQ (params[qrel::id::progname].toString(), "a2");
 
         dialogs->questions[0].done (false);
         EXPECT_TRUE (log.commands.isEmpty());
-        EXPECT_EQ (params[qrel::id::progname].toString(), c.name);
+        EXPECT_EQ (params[qrel::id::progname].toString(), "a2");
 
         dialogs->questions[0].done (true);
         EXPECT_EQ (log.commands, juce::StringArray ("exportprogram " + path (juce::String (c.name).replaceCharacter ('\\', '/'))));
+        EXPECT_EQ (params[qrel::id::progname].toString(), c.name);
     }
     // The overwritten file is a real preset now.
     EXPECT_NE (presets.getChildFile ("Init.brvnpreset").loadFileAsString(), "not a state");
@@ -336,6 +341,21 @@ TEST_F (PresetMenu, ExportProposesThePresetNameAndRemembersTheFolder)
     dialogs->choosers[1].done ({});
     EXPECT_EQ (log.commands.size(), 1);
     target.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (PresetMenu, FailedExportSaysWhyAndRemembersNoFolder)
+{
+    auto globals = processor->globalParams;
+    globals.setProperty (qrel::id::lastexportfolder, presets.getFullPathName(), nullptr);
+
+    manager->presetMenuAction (qrel::PresetGUIManager::exportItem);
+    ASSERT_EQ (dialogs->choosers.size(), 1u);
+    const auto target = presets.getChildFile ("notes.txt/Kick.brvnpreset"); // notes.txt is a file
+    dialogs->choosers[0].done ({ target });
+
+    EXPECT_EQ (dialogs->notices, juce::StringArray ("Preset not exported.: " + target.getFullPathName()
+                                                    + " could not be written: " + juce::String (std::strerror (ENOTDIR)) + "."));
+    EXPECT_EQ (globals[qrel::id::lastexportfolder].toString(), presets.getFullPathName());
 }
 
 TEST_F (PresetMenu, RepliesAfterTheManagerIsGoneAreIgnored)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -535,4 +537,44 @@ TEST (StateRestore, PresetLoadUndoAndRedoNeverTouchBypass)
         EXPECT_TRUE (spy.gestures.empty());
         bypass->removeListener (&spy);
     }
+}
+
+// The sender of an export reads the outcome on its command node: whether the
+// file was written and, if not, the system's reason. No temporary file stays.
+TEST (StateRestore, ExportReportsItsOutcomeToTheSender)
+{
+    StateProcessor p;
+    const auto folder = presets();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto notAFolder = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
+    ASSERT_TRUE (folder.getChildFile ("Dir.brvnpreset").createDirectory().wasOk());
+    const auto fine = folder.getChildFile ("Fine.brvnpreset");
+
+    const struct
+    {
+        juce::String path;
+        bool written;
+        juce::String reason;
+    } cases[] = {
+        { fine.getFullPathName(), true, {} },
+        { notAFolder.getChildFile ("Kick.brvnpreset").getFullPathName(), false, std::strerror (ENOTDIR) },
+        { folder.getChildFile ("Missing/Kick.brvnpreset").getFullPathName(), false, std::strerror (ENOENT) },
+        { folder.getChildFile ("Dir.brvnpreset").getFullPathName(), false, std::strerror (EISDIR) },
+        { "relative/Kick.brvnpreset", false, "not a full path" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree node (qrel::id::exportprogram);
+        node.setProperty (qrel::id::filepath, c.path, nullptr);
+        p.guiEvents.appendChild (node, nullptr);
+        EXPECT_EQ ((bool) node[qrel::id::exportwritten], c.written) << c.path;
+        EXPECT_EQ (node[qrel::id::exportfailure].toString(), c.reason) << c.path;
+    }
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (fine.loadFileAsData (written));
+    EXPECT_EQ (written, p.save());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, true, "*.tmp").isEmpty());
+    folder.deleteRecursively();
 }
