@@ -36,6 +36,25 @@ juce::Result postExport (const juce::ValueTree& state, const juce::Identifier& c
 SystemPresetDialogs::~SystemPresetDialogs()
 {
     windows.closeAll();
+
+    // The chooser's own overwrite question is JUCE's and lies above it on the
+    // modal stack: it closes with the chooser.
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating(); modal != nullptr && chooserOpen)
+    {
+        juce::Array<juce::Component::SafePointer<juce::Component>> above;
+        for (int i = 0; i < modal->getNumModalComponents(); ++i)
+        {
+            auto* c = modal->getModalComponent (i);
+            if (dynamic_cast<juce::FileChooserDialogBox*> (c) != nullptr)
+            {
+                for (auto& a : above)
+                    delete a.getComponent();
+                break;
+            }
+            if (dynamic_cast<juce::AlertWindow*> (c) != nullptr)
+                above.add (c);
+        }
+    }
     fileChooser.reset();
 }
 
@@ -69,7 +88,10 @@ void SystemPresetDialogs::chooseFile (const FileRequest& request,
     const int flags = request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                          | juce::FileBrowserComponent::warnAboutOverwriting
                                    : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    fileChooser->launchAsync (flags, [done = std::move (done)] (const juce::FileChooser& chooser) {
+    chooserOpen = true;
+    // The chooser is this object's: the callback never outlives it.
+    fileChooser->launchAsync (flags, [this, done = std::move (done)] (const juce::FileChooser& chooser) {
+        chooserOpen = false;
         done (chooser.getResults());
     });
 }

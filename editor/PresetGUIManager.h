@@ -63,6 +63,9 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     // The name dialog, questions and notices still open.
     OwnedWindows windows;
+
+private:
+    bool chooserOpen = false;
 };
 
 // True for the result of an OK/Cancel alert window that means OK: JUCE's

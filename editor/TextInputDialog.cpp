@@ -106,7 +106,6 @@ TextInputDialog::TextInputDialog (const std::string& title, const std::string& p
     if (! text.isTransparent())
     {
         const auto button = getColour (cid::dialogbuttonbg, {});
-        const auto selection = getColour (cid::selectionmain, {});
         const auto background = getColour (cid::dialogbg, {});
         field.setColour (juce::TextEditor::backgroundColourId, button);
         field.setColour (juce::TextEditor::textColourId, text);
@@ -117,13 +116,14 @@ TextInputDialog::TextInputDialog (const std::string& title, const std::string& p
         cancelButton.setColour (juce::TextButton::buttonColourId, button);
         cancelButton.setColour (juce::TextButton::textColourOffId, text);
         cancelButton.setColour (juce::TextButton::textColourOnId, text);
-        // The default button stands out in the selection colour.
-        okButton.setColour (juce::TextButton::buttonColourId, selection);
         okButton.setColour (juce::TextButton::textColourOffId, background);
         okButton.setColour (juce::TextButton::textColourOnId, background);
     }
+    // The default button stands out in the selection colour.
+    if (const auto selection = getColour (cid::selectionmain, {}); ! selection.isTransparent())
+        okButton.setColour (juce::TextButton::buttonColourId, selection);
 
-    layOutPrompt();
+    layOutPrompt (textColour());
     const int promptHeight = promptText.isEmpty() ? 0 : (int) std::ceil (promptLayout.getHeight()) + 10;
     const int height = titleTop + titleHeight + 8 + promptHeight + fieldHeight + 16 + buttonHeight + margin;
     centreAroundComponent (owner, dialogWidth, height);
@@ -154,11 +154,23 @@ int TextInputDialog::getDesktopWindowStyleFlags() const
     return juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow;
 }
 
-void TextInputDialog::layOutPrompt()
+juce::Colour TextInputDialog::textColour() const
+{
+    const auto text = getColour (cid::dialogtext, {});
+    return text.isTransparent() ? findColour (juce::AlertWindow::textColourId) : text;
+}
+
+juce::Colour TextInputDialog::backgroundColour() const
+{
+    return getColour (cid::dialogtext, {}).isTransparent() ? findColour (juce::AlertWindow::backgroundColourId)
+                                                           : getColour (cid::dialogbg, {});
+}
+
+void TextInputDialog::layOutPrompt (juce::Colour colour)
 {
     juce::AttributedString s;
     s.setJustification (juce::Justification::topLeft);
-    s.append (promptText, promptFont());
+    s.append (promptText, promptFont(), colour);
     promptLayout.createLayout (s, (float) (dialogWidth - 2 * margin));
 }
 
@@ -173,29 +185,16 @@ void TextInputDialog::resized()
 
 void TextInputDialog::paint (juce::Graphics& g)
 {
-    auto background = getColour (cid::dialogbg, {});
-    auto text = getColour (cid::dialogtext, {});
-    if (text.isTransparent())
-    {
-        background = findColour (juce::AlertWindow::backgroundColourId);
-        text = findColour (juce::AlertWindow::textColourId);
-    }
-
-    g.fillAll (background);
+    const auto text = textColour();
+    g.fillAll (backgroundColour());
     g.setColour (text.withAlpha (0.3f));
     g.drawRect (getLocalBounds());
 
     g.setColour (text);
     g.setFont (titleFont());
     g.drawText (titleText, margin, titleTop, getWidth() - 2 * margin, titleHeight, juce::Justification::centredLeft, true);
-
-    juce::AttributedString s;
-    s.setJustification (juce::Justification::topLeft);
-    s.append (promptText, promptFont(), text);
-    juce::TextLayout layout;
-    layout.createLayout (s, (float) (dialogWidth - 2 * margin));
-    layout.draw (g, juce::Rectangle<float> ((float) margin, (float) (titleTop + titleHeight + 8),
-                                            (float) (getWidth() - 2 * margin), layout.getHeight()));
+    promptLayout.draw (g, juce::Rectangle<float> ((float) margin, (float) (titleTop + titleHeight + 8),
+                                                  (float) (getWidth() - 2 * margin), promptLayout.getHeight()));
 }
 
 bool TextInputDialog::keyPressed (const juce::KeyPress& key)

@@ -77,7 +77,10 @@ public:
 
 private:
     void answer (int result);
-    void layOutPrompt();
+    // The scheme's dialog colours, or the look-and-feel's without a scheme.
+    juce::Colour textColour() const;
+    juce::Colour backgroundColour() const;
+    void layOutPrompt (juce::Colour colour);
 
     juce::Component::SafePointer<juce::Component> parent;
     float desktopScale = 1.0f;

@@ -537,6 +537,28 @@ struct EditorWindows : WithProcessor
     }
 };
 
+// The first descendant of root of that type (with that text, for buttons).
+template <typename Type>
+Type* findInside (juce::Component& root, const juce::String& buttonText = {})
+{
+    for (auto* c : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<Type*> (c))
+            if constexpr (std::is_base_of_v<juce::Button, Type>)
+            {
+                if (t->getButtonText() == buttonText)
+                    return t;
+            }
+            else
+            {
+                return t;
+            }
+        if (auto* t = findInside<Type> (*c, buttonText))
+            return t;
+    }
+    return nullptr;
+}
+
 // Every window the editor opens goes with it, when the host closes the editor
 // or a colour-scheme change rebuilds it; the next editor takes a click at once.
 TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
@@ -556,6 +578,22 @@ TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
         { "notice", [] (BrivaneGUI& g) {
              g.presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
              confirmName ("");
+         } },
+        { "file chooser", [] (BrivaneGUI& g) { g.presetManager->presetMenuAction (qrel::PresetGUIManager::exportItem); } },
+        { "file chooser's overwrite question", [] (BrivaneGUI& g) {
+             g.globalParams.setProperty (qrel::id::lastexportfolder, qrel::getPresetsFolder().getFullPathName(), nullptr);
+             g.presetManager->presetMenuAction (qrel::PresetGUIManager::exportItem);
+             pumpMessages();
+             auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+             ASSERT_NE (box, nullptr);
+             auto* browser = findInside<juce::FileBrowserComponent> (*box);
+             ASSERT_NE (browser, nullptr);
+             browser->setFileName ("Existing.brvnpreset");
+             auto* save = findInside<juce::TextButton> (*box, browser->getActionVerb());
+             ASSERT_NE (save, nullptr);
+             save->triggerClick();
+             pumpMessages();
+             ASSERT_NE (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()), nullptr);
          } },
         { "about page's alert", [] (BrivaneGUI& g) {
              g.showGlobalSettings();
