@@ -526,6 +526,17 @@ struct EditorWindows : WithProcessor
         pumpMessages();
     }
 
+    // A colour-scheme change: the window replaces itself.
+    bool rebuild()
+    {
+        const auto* old = gui();
+        const auto scheme = globals()[qrel::id::guicolorscheme].toString();
+        globals().setProperty (qrel::id::guicolorscheme, scheme == "Other" ? "Another" : "Other", nullptr);
+        const bool rebuilt = pumpUntil ([&] { return gui() != old; });
+        gui()->presetManager->editor = gui();
+        return rebuilt;
+    }
+
     // True when a click on the bypass button reaches the window: it switches
     // bypass, or closes the about page that a rebuild keeps open.
     bool takesAClick()
@@ -601,23 +612,19 @@ TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
          } },
     };
 
-    for (const bool rebuild : { false, true })
+    for (const bool rebuilt : { false, true })
         for (const auto& w : windows)
         {
-            SCOPED_TRACE (juce::String (w.what) + (rebuild ? ", rebuilt" : ", closed"));
+            SCOPED_TRACE (juce::String (w.what) + (rebuilt ? ", rebuilt" : ", closed"));
             w.openIt (*gui());
             pumpMessages();
             ASSERT_GE (strayWindows(), 1);
             ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
             EXPECT_FALSE (takesAClick()) << "blocked while the window is open";
 
-            if (rebuild)
+            if (rebuilt)
             {
-                const auto* old = gui();
-                const auto scheme = globals()[qrel::id::guicolorscheme].toString();
-                globals().setProperty (qrel::id::guicolorscheme, scheme == "Other" ? "Another" : "Other", nullptr);
-                ASSERT_TRUE (pumpUntil ([&] { return gui() != old; }));
-                gui()->presetManager->editor = gui();
+                ASSERT_TRUE (rebuild());
             }
             else
             {
@@ -637,26 +644,24 @@ TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
 // as it does when the field loses the focus.
 TEST_F (EditorWindows, OpenNameEditKeepsItsText)
 {
-    for (const bool rebuild : { false, true })
+    for (const bool rebuilt : { false, true })
     {
-        SCOPED_TRACE (rebuild ? "rebuilt" : "closed");
+        SCOPED_TRACE (rebuilt ? "rebuilt" : "closed");
         auto& label = *gui()->presetSection->nameLabel;
         label.showEditor();
         ASSERT_NE (label.getCurrentTextEditor(), nullptr);
-        label.getCurrentTextEditor()->setText (rebuild ? "Typed before the rebuild" : "Typed before closing", false);
+        label.getCurrentTextEditor()->setText (rebuilt ? "Typed before the rebuild" : "Typed before closing", false);
 
-        if (rebuild)
+        if (rebuilt)
         {
-            const auto* old = gui();
-            globals().setProperty (qrel::id::guicolorscheme, "Other", nullptr);
-            ASSERT_TRUE (pumpUntil ([&] { return gui() != old; }));
+            ASSERT_TRUE (rebuild());
         }
         else
         {
             editor.reset();
             open();
         }
-        EXPECT_EQ (progname(), rebuild ? "Typed before the rebuild" : "Typed before closing");
+        EXPECT_EQ (progname(), rebuilt ? "Typed before the rebuild" : "Typed before closing");
     }
 }
 
