@@ -702,7 +702,8 @@ TEST_F (EditorWindows, SmallMends)
         { "Drums\\ is saved and shown as Drums", [&] { return savedUnderOneName ("Drums\\"); } },
         { "Drums/ is saved and shown as Drums", [&] { return savedUnderOneName ("Drums/"); } },
         { "the folder opens in the file manager", [&] {
-             for (juce::PopupMenu::MenuItemIterator it (gui()->presetManager->buildPresetMenu ({})); it.next();)
+             const auto menu = gui()->presetManager->buildPresetMenu ({});
+             for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
                  if (it.getItem().itemID == qrel::PresetGUIManager::manageItem)
                      return it.getItem().text == "manage presets in file manager..";
              return false;
