@@ -74,8 +74,7 @@ TextInputDialog::TextInputDialog (const std::string& title, const std::string& p
                                   juce::Component* owner, TextInputDone doneCallback)
     : juce::TopLevelWindow (dialogLabelText (title), false),
       parent (owner),
-      desktopScale (owner != nullptr ? juce::Component::getApproximateScaleFactorForComponent (owner)
-                                               : 1.0f),
+      desktopScale (owner != nullptr ? juce::Component::getApproximateScaleFactorForComponent (owner) : 1.0f),
       titleText (dialogLabelText (title)),
       promptText (dialogLabelText (prompt)),
       field (fieldName),
