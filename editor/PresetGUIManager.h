@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PresetTree.h"
 #include "editor/TextInputDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -133,6 +134,9 @@ private:
     void importPreset();
     void exportPreset();
     void confirmAndStore (const juce::File& target, const juce::String& typedName);
+
+    // The folders the menu being built has reached (each real folder once).
+    PresetFolderVisits menuFolders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetGUIManager)
 };
