@@ -167,7 +167,11 @@ void PresetGUIManager::addPresetFolderToMenu (juce::PopupMenu& menu, const juce:
                                               const juce::String& pattern, const juce::String& currentFile, int depth)
 {
     if (depth == 0)
+    {
         menuItemFiles.clear();
+        menuFolders = {};
+        menuFolders.reach (folder);
+    }
     if ((int) menuItemFiles.size() >= maxListedPresetFiles || depth > maxPresetFolderDepth)
         return;
 
@@ -186,7 +190,10 @@ void PresetGUIManager::addPresetSubfoldersToMenu (juce::PopupMenu& menu, const j
                                                   const juce::String& pattern, const juce::String& currentFile,
                                                   int depth)
 {
-    for (const auto& sub : sortedPresetFolders (folder))
+    // Below the deepest level nothing is walked, so nothing is reached there.
+    if (depth >= maxPresetFolderDepth)
+        return;
+    for (const auto& sub : sortedPresetFolders (folder, menuFolders))
     {
         juce::PopupMenu subMenu;
         addPresetFolderToMenu (subMenu, sub, pattern, currentFile, depth + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/OwnedWindows.h"
+#include "editor/PresetTree.h"
 #include "editor/TextInputDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -150,6 +151,9 @@ private:
     void confirmAndStore (const juce::File& target, const juce::String& typedName, juce::UndoManager* undoManager);
     void storeSavedPreset (const juce::File& target, juce::UndoManager* undoManager);
     void reportWriteFailure (const juce::String& title, const juce::File& file, const juce::Result& result);
+
+    // The folders the menu being built has reached (each real folder once).
+    PresetFolderVisits menuFolders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetGUIManager)
 };

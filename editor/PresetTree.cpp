@@ -3,6 +3,10 @@
 #include "framework/Identifiers.h"
 #include "framework/PresetFiles.h"
 
+#include <sys/stat.h>
+
+#include <vector>
+
 namespace qrel
 {
 namespace
@@ -29,20 +33,58 @@ juce::Array<juce::File> sortedPresetFiles (const juce::File& folder, const juce:
     return sortedChildren (folder, juce::File::findFiles, pattern);
 }
 
+bool PresetFolderVisits::reach (const juce::File& folder)
+{
+    struct stat info {};
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return reached.insert ({ (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino }).second;
+}
+
+juce::Array<juce::File> sortedPresetFolders (const juce::File& folder, PresetFolderVisits& visits)
+{
+    const auto all = sortedPresetFolders (folder);
+    std::vector<bool> taken ((size_t) all.size(), false);
+    for (const bool links : { false, true })
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].isSymbolicLink() == links)
+                taken[(size_t) i] = visits.reach (all[i]);
+
+    juce::Array<juce::File> folders;
+    for (int i = 0; i < all.size(); ++i)
+        if (taken[(size_t) i])
+            folders.add (all[i]);
+    return folders;
+}
+
+namespace
+{
 void collectPresetFiles (juce::Array<juce::File>& list, const juce::File& folder, const juce::String& pattern,
-                         int depth)
+                         int depth, PresetFolderVisits& visits)
 {
     if (list.size() >= maxListedPresetFiles || depth > maxPresetFolderDepth)
         return;
-    for (const auto& sub : sortedPresetFolders (folder))
-        collectPresetFiles (list, sub, pattern, depth + 1);
+    // Sub-folders are reached only where they are walked: one listed below
+    // the deepest level would be kept from a shorter path to it.
+    if (depth < maxPresetFolderDepth)
+        for (const auto& sub : sortedPresetFolders (folder, visits))
+            collectPresetFiles (list, sub, pattern, depth + 1, visits);
     list.addArray (sortedPresetFiles (folder, pattern));
+}
+} // namespace
+
+void collectPresetFiles (juce::Array<juce::File>& list, const juce::File& folder, const juce::String& pattern,
+                         int depth)
+{
+    PresetFolderVisits visits;
+    visits.reach (folder);
+    collectPresetFiles (list, folder, pattern, depth, visits);
 }
 
 juce::File neighbourPreset (const juce::File& presetsFolder, const juce::String& programName, bool forward,
                             bool cycleAll)
 {
-    const auto current = presetFileForName (programName, presetsFolder);
+    const auto current = existingPresetFileForName (programName, presetsFolder, maxPresetFolderDepth);
     if (current == juce::File())
         return {};
 

@@ -1,5 +1,7 @@
 #include "framework/PluginProcessor.h"
 
+#include "framework/PresetFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -154,7 +156,7 @@ const juce::String PluginProcessor::getProgramName (int)
 {
     // Host calls may come from a thread other than the message thread.
     const juce::MessageManagerLock lock;
-    return params.getProperty (id::progname).toString().replaceCharacter ('\\', '|');
+    return programNameForHost (params.getProperty (id::progname).toString());
 }
 
 void PluginProcessor::changeProgramName (int, const juce::String& name)

@@ -18,6 +18,16 @@ juce::String presetNameForFile (const juce::File& file, const juce::File& preset
 // the folder; an empty File when there is no folder or no name left.
 juce::File presetFileForName (const juce::String& name, const juce::File& presetsFolder);
 
+// The existing preset file a program name stands for. A backslash in a file's
+// own name reads as a folder separator in presetFileForName; when that file is
+// missing, the readings where backslashes belong to names are tried in turn
+// (folders no deeper than maxFolders). presetFileForName's file when none exists.
+juce::File existingPresetFileForName (const juce::String& name, const juce::File& presetsFolder, int maxFolders);
+
+// A program name as the host gets it: backslashes become '|', and line breaks
+// and other control characters spaces (a host's program list shows one line).
+juce::String programNameForHost (const juce::String& name);
+
 // Order of preset lists: Init first, then names compared naturally without regard
 // to case, then extensions. Negative when a comes first.
 int comparePresetFiles (juce::String a, juce::String b);

@@ -12,7 +12,7 @@ packages=(
     libfftw3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig1-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
     xvfb xauth
     clang-14 libclang-rt-14-dev
 )

@@ -13,6 +13,15 @@ cmake --build build --parallel "$jobs"
 # tool is not beside the clone).
 xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
 
+# The bundle scripts/setup.sh installs (build-plugin/, without the tests'
+# hosting) through the same dependency check as the tests' bundle.
+if [ -f build-plugin/build.ninja ]; then
+    cmake --build build-plugin --parallel "$jobs" --target Brivane_VST3
+    cmake -DREADELF=readelf -DREADME=README.md \
+        -DLIBRARY=build-plugin/Brivane_artefacts/Release/VST3/Brivane.vst3/Contents/x86_64-linux/Brivane.so \
+        -P tests/host/BundleDependencies.cmake
+fi
+
 # The readers of state chunks and preset files under libFuzzer and AddressSanitizer,
 # for a bounded time each; inputs up to 200 KB, so wide trees are reached.
 fuzz_seconds="${BRIVANE_FUZZ_SECONDS:-60}"

@@ -151,6 +151,22 @@ TEST_F (PresetMenu, ShowsTheTreeInNaturalOrderWithSubMenusFirst)
     EXPECT_EQ (manager->menuItemFiles.size(), 6u);
 }
 
+TEST_F (PresetMenu, LinksLeadIntoEachRealFolderOnce)
+{
+    // Six loops at the top (6^6 folders on the way down for a walk that
+    // follows them), loops further down and a link sorted before its target:
+    // the menu is the one without them.
+    for (auto name : { "Loop1", "Loop2", "Loop3", "Loop4", "Loop5", "Loop6", "Drums/Back", "Deep/L2/L3/Up" })
+        ASSERT_TRUE (presets.createSymbolicLink (presets.getChildFile (name), true)) << name;
+    ASSERT_TRUE (presets.getChildFile ("Drums").createSymbolicLink (presets.getChildFile ("A Drums"), true));
+
+    EXPECT_EQ (menuText(),
+               juce::String ("Deep/L2/L3/L4/L5/L6/at6=1024 Drums/Kick=1025 Drums/Snare=1026 Pads/Warm=1027 "
+                             "Init=1028 a2=1029 a10=1030 B1=1031 ")
+                   + fixedItems);
+    EXPECT_EQ (manager->menuItemFiles[1025], path ("Drums/Kick"));
+}
+
 TEST_F (PresetMenu, EmptyOrMissingFolderLeavesTheFixedItemsOnly)
 {
     presets.deleteRecursively();

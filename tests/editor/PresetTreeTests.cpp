@@ -1,4 +1,5 @@
 #include "editor/PresetTree.h"
+#include "framework/PresetFiles.h"
 #include "tests/editor/PresetFixture.h"
 
 namespace
@@ -50,6 +51,65 @@ TEST_F (PresetTree, StepsThroughNeighboursWithWrapAround)
             EXPECT_EQ (next, juce::File());
         else
             EXPECT_EQ (next.getFullPathName(), path (c.expected));
+    }
+}
+
+TEST_F (PresetTree, LinksLeadIntoEachRealFolderOnce)
+{
+    // Loops back into the tree at several levels, six of them at the top (a
+    // walk that follows them lists 6^6 folders on the way down), a link
+    // sorted before its target, and two links to one folder outside the tree.
+    const auto link = [this] (const juce::String& at, const juce::File& target) {
+        ASSERT_TRUE (target.createSymbolicLink (presets.getChildFile (at), true)) << at;
+    };
+    for (auto name : { "Loop1", "Loop2", "Loop3", "Loop4", "Loop5", "Loop6" })
+        link (name, presets);
+    link ("Drums/Back", presets);
+    link ("Drums/Self", presets.getChildFile ("Drums"));
+    link ("Deep/L2/L3/Up", presets.getChildFile ("Deep"));
+    link ("A Drums", presets.getChildFile ("Drums"));
+    const auto outside = presets.getSiblingFile ("Shared presets");
+    outside.deleteRecursively();
+    outside.getChildFile ("Pad.brvnpreset").create();
+    link ("Ext1", outside);
+    link ("Ext2", outside);
+
+    juce::Array<juce::File> list;
+    qrel::collectPresetFiles (list, presets, "*.brvnpreset", 0);
+    outside.deleteRecursively();
+
+    juce::StringArray names;
+    for (const auto& f : list)
+        names.add (f.getRelativePathFrom (presets).upToLastOccurrenceOf (".", false, false));
+    EXPECT_EQ (names.joinIntoString (" "), "Deep/L2/L3/L4/L5/L6/at6 Drums/Kick Drums/Snare Ext1/Pad Pads.old/Warm Init a2 a10 B1");
+}
+
+TEST_F (PresetTree, NamesWithBackslashesStepFromTheirOwnFile)
+{
+    // Backslashes separate folders in program names, yet a file's own name may hold them.
+    for (auto name : { "Bass\\Warm", "\\Lead", "Drums/Hat\\Open" })
+        addPreset (name);
+    EXPECT_EQ (qrel::presetNameForFile (presets.getChildFile ("Drums/Hat\\Open.brvnpreset"), presets), "Drums\\Hat\\Open");
+
+    const struct
+    {
+        const char* current;
+        bool forward, cycleAll;
+        const char* expected;
+    } cases[] = {
+        // Files sort by the part after the last backslash: Init a2 a10 B1 \Lead Bass\Warm.
+        { "Bass\\Warm", true, false, "Init" },
+        { "Bass\\Warm", false, false, "\\Lead" },
+        { "Bass\\Warm", true, true, "Deep/L2/L3/L4/L5/L6/at6" },
+        { "\\Lead", true, false, "Bass\\Warm" },
+        { "\\Lead", false, true, "B1" },
+        { "Drums\\Hat\\Open", true, false, "Drums/Snare" },
+        { "Drums\\Hat\\Open", false, false, "Drums/Kick" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.current) + (c.forward ? " next" : " previous") + (c.cycleAll ? " all" : " folder"));
+        EXPECT_EQ (qrel::neighbourPreset (presets, c.current, c.forward, c.cycleAll).getFullPathName(), path (c.expected));
     }
 }
 

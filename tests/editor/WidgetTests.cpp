@@ -197,6 +197,40 @@ TEST_F (Widgets, LeftEllipsisKeepsTheEndOfLongNames)
     }
 }
 
+TEST_F (Widgets, LeftEllipsisShowsTheLongestEndThatFitsAtAnyLength)
+{
+    // Characters of one to four bytes, names of 13 to 130,000 characters, and
+    // widths that show from none to some hundred of them (past the first tails
+    // measured).
+    const auto font = makeFont (15.0f);
+    const auto unit = juce::String::fromUTF8 ("Bass\\W\xc3\xa9 \xe2\x82\xac\xf0\x9d\x84\x9e m ");
+    const float ellipsis = font.getStringWidthFloat ("..");
+    for (int repeats : { 1, 5, 7, 9, 30, 10000 })
+    {
+        const auto name = juce::String::repeatedString (unit, repeats);
+        const float full = font.getStringWidthFloat (name);
+        for (float width : { 3.0f, 20.0f, 120.0f, 230.0f, 600.0f, 1500.0f })
+        {
+            SCOPED_TRACE (juce::String (name.length()) + " characters in " + juce::String (width));
+            bool shortened = false;
+            const auto shown = shortenTextFromLeft (font, name, width, shortened);
+            if (! shortened) // it fits whole, or not even its last character fits beside ".."
+            {
+                EXPECT_EQ (shown, name);
+                EXPECT_TRUE (full <= width || ellipsis + font.getStringWidthFloat (name.getLastCharacters (1)) + 0.5f > width);
+                continue;
+            }
+            EXPECT_GT (full, width);
+            ASSERT_TRUE (shown.startsWith (".."));
+            const auto end = shown.substring (2);
+            EXPECT_TRUE (name.endsWith (end));
+            EXPECT_LE (ellipsis + font.getStringWidthFloat (end) + 0.5f, width);
+            const auto oneMore = name.substring (name.length() - end.length() - 1);
+            EXPECT_GT (ellipsis + font.getStringWidthFloat (oneMore) + 0.5f, width);
+        }
+    }
+}
+
 TEST_F (Widgets, LeftEllipsisLabelDrawsTheEndRightAligned)
 {
     qrel::LabelLeftEllipses label;

@@ -118,6 +118,33 @@ TEST (PluginProcessor, ProgramNameChangeIsSeenOnlyOnParams)
     EXPECT_EQ (p.getProgramName (0), "");
 }
 
+TEST (PluginProcessor, ProgramNameReachesTheHostOnOneLine)
+{
+    // Line breaks and other control characters (C0, DEL, C1, U+2028/U+2029)
+    // show as spaces; the stored name keeps them, and any other character.
+    const struct
+    {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        { "Line\nbreak", "Line break" },
+        { "a\r\nb\tc\x1b", "a  b c " },
+        { "del\x7f", "del " },
+        { "nel\xc2\x85x\xc2\x9f\xc2\xa0", "nel x \xc2\xa0" }, // U+0085, U+009F; U+00A0 is no control
+        { "ls\xe2\x80\xa8ps\xe2\x80\xa9\xe2\x80\xaa", "ls ps \xe2\x80\xaa" },
+        { "Bass\\\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xf0\x9d\x84\x9e", "Bass|\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xf0\x9d\x84\x9e" },
+        { "", "" },
+    };
+    TestProcessor p;
+    for (const auto& c : cases)
+    {
+        const auto stored = juce::String::fromUTF8 (c.stored);
+        p.params.setProperty (id::progname, stored, nullptr);
+        EXPECT_EQ (p.getProgramName (0), juce::String::fromUTF8 (c.shown)) << c.stored;
+        EXPECT_EQ (p.params[id::progname].toString(), stored);
+    }
+}
+
 TEST (PluginProcessor, OnlyOwnGuiEventsNodeRunsCommands)
 {
     TestProcessor p;
