@@ -78,6 +78,7 @@ void BypassFader::prepare (double newSampleRate, int newBlockSize, bool isBypass
     wetGain = targetWetGain = bypassed ? 0.0 : 1.0;
     fadeRemaining = 0.0;
     activeSamples = 0;
+    publishSettled();
 }
 
 void BypassFader::setLatency (int samples)

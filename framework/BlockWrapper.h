@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace qrel
@@ -48,6 +49,9 @@ struct BypassFader
     juce::AudioBuffer<double> dryDouble;
     DelayLine<float> delaysFloat[2];
     DelayLine<double> delaysDouble[2];
+    // Neither fading nor bypassed, as of the last block: the fields above belong
+    // to the audio thread, and other threads read this instead.
+    std::atomic<bool> settledActive { true };
 
     // Host prepare: restarts the dry delays, sizes the dry buffers for two channels of
     // blockSize samples, and jumps straight to active or bypassed without a fade.
@@ -68,6 +72,7 @@ private:
     juce::AudioBuffer<double>& dryBuffer (double*) { return dryDouble; }
     DelayLine<float>* dryDelays (float*) { return delaysFloat; }
     DelayLine<double>* dryDelays (double*) { return delaysDouble; }
+    void publishSettled() noexcept { settledActive.store (fadeRemaining <= 0.0 && wetGain != 0.0, std::memory_order_relaxed); }
 };
 
 template <typename T, typename ProcessWet, typename FadeFinished>
@@ -115,6 +120,7 @@ void BypassFader::process (juce::AudioBuffer<T>& buffer, ProcessWet&& processWet
             processWet (buffer);
             activeSamples += n;
         }
+        publishSettled();
         return;
     }
 
@@ -125,6 +131,7 @@ void BypassFader::process (juce::AudioBuffer<T>& buffer, ProcessWet&& processWet
     {
         // The engine is still filling its delay after a full bypass.
         outputDry();
+        publishSettled();
         return;
     }
 
@@ -147,6 +154,7 @@ void BypassFader::process (juce::AudioBuffer<T>& buffer, ProcessWet&& processWet
         buffer.addFrom (ch, 0, dry, ch, 0, n);
     }
 
+    publishSettled();
     if (f == remaining)
     {
         fadeFinished();

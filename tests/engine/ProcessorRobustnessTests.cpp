@@ -110,7 +110,7 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
             e.processor->processBlock (buffer, midi);
         }
         allocations += allocationsWhileCounting.load();
-        latencyAt.push_back (e.processor->getLatencySamples());
+        latencyAt.push_back (e.processor->getEngineLatency());
     }
 
     EXPECT_EQ (allocations, 0) << rate;
