@@ -329,13 +329,13 @@ void BrivaneAudioProcessor::updateLatency()
 // audio thread never allocates.
 int BrivaneAudioProcessor::getMaxLatencySamples (double sampleRate)
 {
-    return longestLatencyFor (std::max (sampleRate, 1.0));
+    return longestLatencyFor (qrel::boundedSampleRate (sampleRate));
 }
 
 //==============================================================================
 void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
 {
-    const double rate = std::max (sampleRate, 1.0);
+    const double rate = qrel::boundedSampleRate (sampleRate);
     const int blockSize = std::max (maxBlockSize, 1);
     const int numChannels = numEngineChannels();
 

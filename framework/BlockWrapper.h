@@ -15,6 +15,11 @@ namespace qrel
 void sanitiseSamples (float* samples, int numSamples, float limit) noexcept;
 void sanitiseSamples (double* samples, int numSamples, double limit) noexcept;
 
+// The rate the plug-in runs at for a host's rate: real rates (8 kHz to 768 kHz)
+// unchanged, NaN as 44.1 kHz, the rest clamped to 1 Hz..768 kHz, so that no
+// buffer size or frame length worked out from it can overflow or exhaust memory.
+double boundedSampleRate (double sampleRate) noexcept;
+
 // Cuts host blocks longer than the prepared size into sub-blocks.
 struct SubBlockSplitter
 {

@@ -26,8 +26,10 @@ int PluginProcessor::getMaxLatencySamples (double)
     return 0;
 }
 
-void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+void PluginProcessor::prepareToPlay (double hostSampleRate, int maximumBlockSize)
 {
+    // A nonsense rate (NaN, infinite, huge, negative) must not reach sizes and counts.
+    const double sampleRate = boundedSampleRate (hostSampleRate);
     auto& split = subBlockSplitter;
     // A host that names no block size gets the cap; a size of zero would cut
     // blocks into sub-blocks of nothing, and the audio thread would never return.
