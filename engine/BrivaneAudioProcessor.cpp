@@ -321,8 +321,7 @@ void BrivaneAudioProcessor::updateLatency()
     for (int c = 0; c < preparedChannels; ++c)
         dryDelays[c].setDelay (total);
 
-    if (total != getLatencySamples())
-        setLatencySamples (total);
+    reportLatency (total);
 }
 
 // The dry and track-input delays change length inside the process call; their
@@ -330,13 +329,13 @@ void BrivaneAudioProcessor::updateLatency()
 // audio thread never allocates.
 int BrivaneAudioProcessor::getMaxLatencySamples (double sampleRate)
 {
-    return longestLatencyFor (std::max (sampleRate, 1.0));
+    return longestLatencyFor (qrel::boundedSampleRate (sampleRate));
 }
 
 //==============================================================================
 void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
 {
-    const double rate = std::max (sampleRate, 1.0);
+    const double rate = qrel::boundedSampleRate (sampleRate);
     const int blockSize = std::max (maxBlockSize, 1);
     const int numChannels = numEngineChannels();
 
@@ -790,7 +789,7 @@ void BrivaneAudioProcessor::timerTick()
 
     params.setProperty (qrel::id::timestamp, audioTime.load (std::memory_order_relaxed), nullptr);
 
-    if (! isEditorOpen() || bypassFader.fadeRemaining > 0.0 || bypassFader.wetGain == 0.0)
+    if (! isEditorOpen() || ! bypassFader.settledActive.load (std::memory_order_relaxed))
         return;
 
     publishCurves();
@@ -853,7 +852,7 @@ void BrivaneAudioProcessor::publishTrackedPitch()
         if (int (slotValue (slot::bandMode (k))) == bandTrack)
         {
             if (display.isValid())
-                display.setProperty (brivane::id::f0trackfreq, double (trackLowpass.trackedPitch * trackLowpass.sampleRate), nullptr);
+                display.setProperty (brivane::id::f0trackfreq, double (trackLowpass.trackedPitchHz.load (std::memory_order_relaxed)), nullptr);
             return;
         }
     }

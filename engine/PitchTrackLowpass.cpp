@@ -40,6 +40,7 @@ void PitchTrackLowpass::prepare (float newSampleRate, int newBlockSize, int numC
         spectrum.setSize (fft->numBins);
         lowpassMask.setSize (fft->numBins);
         trackedPitch = 0.0f;
+        trackedPitchHz.store (0.0f, std::memory_order_relaxed);
     }
 
     if (numChannels > 1)
@@ -142,6 +143,7 @@ void PitchTrackLowpass::processFrame() noexcept
     if (estimate[1] > confidenceThreshold && estimate[0] <= 0.25f)
         trackedPitch = estimate[0];
     trackedPitch = std::max (trackedPitch, 50.0f / sampleRate);
+    trackedPitchHz.store (trackedPitch * sampleRate, std::memory_order_relaxed);
 
     const int bins = N / 2 + 1;
     const float cutoffBin = std::min (trackedPitch * cutoffFactor * float (N), float (bins - 1));

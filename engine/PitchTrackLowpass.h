@@ -6,6 +6,7 @@
 #include "dsp/RealFFT.h"
 #include "dsp/SampleRing.h"
 
+#include <atomic>
 #include <memory>
 
 // Isolates the fundamental of a band in track mode: a short-time Fourier
@@ -58,6 +59,8 @@ struct PitchTrackLowpass
     float cutoffFactor = 1.1892071f;
     float confidenceThreshold = 0.85f;
     float trackedPitch = 0.0f;
+    // trackedPitch in Hz as of the last frame, for readers on other threads.
+    std::atomic<float> trackedPitchHz { 0.0f };
 
 private:
     void setupStft (int numChannels, int blockSize);

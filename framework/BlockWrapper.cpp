@@ -1,5 +1,6 @@
 #include "framework/BlockWrapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,14 +22,24 @@ void sanitise (T* samples, int numSamples, T limit) noexcept
     }
 }
 
+// Stops at 2^30: the next doubling would overflow and never end the loop.
 int nextPowerOfTwo (int n)
 {
     int c = 1;
-    while (c < n)
+    while (c < n && c < (1 << 30))
         c *= 2;
     return c;
 }
+
+constexpr double highestSampleRate = 768000.0;
 } // namespace
+
+double boundedSampleRate (double sampleRate) noexcept
+{
+    if (std::isnan (sampleRate))
+        return 44100.0;
+    return std::min (std::max (sampleRate, 1.0), highestSampleRate);
+}
 
 void sanitiseSamples (float* samples, int numSamples, float limit) noexcept
 {
@@ -78,6 +89,7 @@ void BypassFader::prepare (double newSampleRate, int newBlockSize, bool isBypass
     wetGain = targetWetGain = bypassed ? 0.0 : 1.0;
     fadeRemaining = 0.0;
     activeSamples = 0;
+    publishSettled();
 }
 
 void BypassFader::setLatency (int samples)

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace qrel
@@ -13,6 +14,11 @@ namespace qrel
 // 0 or all 1), then every sample is clamped to -limit..limit.
 void sanitiseSamples (float* samples, int numSamples, float limit) noexcept;
 void sanitiseSamples (double* samples, int numSamples, double limit) noexcept;
+
+// The rate the plug-in runs at for a host's rate: real rates (8 kHz to 768 kHz)
+// unchanged, NaN as 44.1 kHz, the rest clamped to 1 Hz..768 kHz, so that no
+// buffer size or frame length worked out from it can overflow or exhaust memory.
+double boundedSampleRate (double sampleRate) noexcept;
 
 // Cuts host blocks longer than the prepared size into sub-blocks.
 struct SubBlockSplitter
@@ -48,6 +54,9 @@ struct BypassFader
     juce::AudioBuffer<double> dryDouble;
     DelayLine<float> delaysFloat[2];
     DelayLine<double> delaysDouble[2];
+    // Neither fading nor bypassed, as of the last block: the fields above belong
+    // to the audio thread, and other threads read this instead.
+    std::atomic<bool> settledActive { true };
 
     // Host prepare: restarts the dry delays, sizes the dry buffers for two channels of
     // blockSize samples, and jumps straight to active or bypassed without a fade.
@@ -68,6 +77,7 @@ private:
     juce::AudioBuffer<double>& dryBuffer (double*) { return dryDouble; }
     DelayLine<float>* dryDelays (float*) { return delaysFloat; }
     DelayLine<double>* dryDelays (double*) { return delaysDouble; }
+    void publishSettled() noexcept { settledActive.store (fadeRemaining <= 0.0 && wetGain != 0.0, std::memory_order_relaxed); }
 };
 
 template <typename T, typename ProcessWet, typename FadeFinished>
@@ -115,6 +125,7 @@ void BypassFader::process (juce::AudioBuffer<T>& buffer, ProcessWet&& processWet
             processWet (buffer);
             activeSamples += n;
         }
+        publishSettled();
         return;
     }
 
@@ -125,6 +136,7 @@ void BypassFader::process (juce::AudioBuffer<T>& buffer, ProcessWet&& processWet
     {
         // The engine is still filling its delay after a full bypass.
         outputDry();
+        publishSettled();
         return;
     }
 
@@ -147,6 +159,7 @@ void BypassFader::process (juce::AudioBuffer<T>& buffer, ProcessWet&& processWet
         buffer.addFrom (ch, 0, dry, ch, 0, n);
     }
 
+    publishSettled();
     if (f == remaining)
     {
         fadeFinished();

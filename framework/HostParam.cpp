@@ -119,7 +119,8 @@ bool HostParam::isBoolean() const
 
 juce::String HostParam::getText (float normalised, int maximumStringLength) const
 {
-    const auto plain = range->convertFrom0to1 (normalised);
+    // A host may ask about any value: outside 0..1 the range has no plain value.
+    const auto plain = range->convertFrom0to1 (clamp01 (normalised));
     // A value-dependent unit ("Hz" or "kHz") goes into the text, so that the
     // text reads back as the same value.
     auto text = range->getTextWithUnit (plain);

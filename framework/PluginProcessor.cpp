@@ -345,6 +345,11 @@ void PluginProcessor::writeHandedOverValues()
 
 void PluginProcessor::timerTick()
 {
+    // The audio thread's latency reaches JUCE's field (and so the host) here,
+    // on the message thread.
+    if (getEngineLatency() != getLatencySamples())
+        setLatencySamples (getEngineLatency());
+
     if (presetLoading)
         return;
 

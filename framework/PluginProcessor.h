@@ -82,6 +82,12 @@ public:
     // True while at least one editor is open ("editorsopen" of "params" > 0).
     bool isEditorOpen() const;
 
+    // The latency the engine runs with, from any thread (the audio thread
+    // included). The host hears of it at prepare and on the next timer tick:
+    // JUCE's own latency field is a plain int that the host's threads read.
+    void reportLatency (int samples) noexcept { engineLatency.store (samples, std::memory_order_relaxed); }
+    int getEngineLatency() const noexcept { return engineLatency.load (std::memory_order_relaxed); }
+
     // Binds slot `slot` to the property of the node; null when the slot does
     // not exist.
     HostParam* attachHostParameter (const juce::ValueTree& tree, const juce::Identifier& property,
@@ -172,6 +178,7 @@ private:
     bool restoringState = false;
     // "editorsopen" as the listener last saw it, for readers on any thread.
     std::atomic<int> editorsOpen { 0 };
+    std::atomic<int> engineLatency { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -26,8 +26,10 @@ int PluginProcessor::getMaxLatencySamples (double)
     return 0;
 }
 
-void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+void PluginProcessor::prepareToPlay (double hostSampleRate, int maximumBlockSize)
 {
+    // A nonsense rate (NaN, infinite, huge, negative) must not reach sizes and counts.
+    const double sampleRate = boundedSampleRate (hostSampleRate);
     auto& split = subBlockSplitter;
     // A host that names no block size gets the cap; a size of zero would cut
     // blocks into sub-blocks of nothing, and the audio thread would never return.
@@ -56,9 +58,14 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // Without a bypass parameter the fader never bypasses, but its buffers are still
     // sized here so that the audio thread does not allocate.
     bypassFader.prepare (sampleRate, maximumBlockSize, bypassRequested (*this),
-                         juce::jmax (getMaxLatencySamples (sampleRate), getLatencySamples()));
+                         juce::jmax (getMaxLatencySamples (sampleRate), getEngineLatency()));
 
     prepare (sampleRate, maximumBlockSize);
+
+    // The host reads JUCE's latency on its threads; it changes here only
+    // with the message thread held off, as in the timer.
+    const juce::MessageManagerLock lock;
+    setLatencySamples (getEngineLatency());
 }
 
 template <typename T>
@@ -102,7 +109,7 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, juce::MidiB
     }
 
     auto& fader = bypassFader;
-    fader.setLatency (getLatencySamples());
+    fader.setLatency (getEngineLatency());
     fader.bypassed = bypassRequested (*this);
     fader.process (
         buffer,

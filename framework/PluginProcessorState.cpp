@@ -94,6 +94,9 @@ bool PluginProcessor::applyStateChunk (const void* data, int sizeInBytes)
     auto merged = factoryDefaults.createCopy();
     sanitiseState (loaded);
     mergeStateInto (merged, loaded, nullptr);
+    // What the restore makes of the saved part of the state: the chunk over
+    // the defaults, before the product keeps values of its own.
+    const auto expected = merged.createCopy();
     adjustMergedState (merged);
 
     // A preset never touches bypass, so neither its undo nor its redo does,
@@ -103,6 +106,12 @@ bool PluginProcessor::applyStateChunk (const void* data, int sizeInBytes)
 
     {
         const juce::ScopedValueSetter<bool> restoring (restoringState, ! isPreset);
+        // A merge never removes: what an earlier chunk brought that this one
+        // does not hold would stay in the state and in every later save.
+        auto saved = pluginData.createCopy();
+        stripUnsavedState (saved);
+        sanitiseState (saved);
+        removePropertiesNotIn (pluginData, saved, expected, undoManager.get());
         mergeStateInto (pluginData, merged, undoManager.get());
 
         // Listeners hear only properties that changed; every slot must take the

@@ -40,6 +40,13 @@ bool checkStateMagic (const juce::ValueTree& state);
 // Nodes are matched by type and index among same-type siblings; linear in size.
 void mergeStateInto (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager);
 
+// Removes from target each property that the node of saved at the same place
+// has and the node of expected at that place lacks; nodes are matched as the
+// merge matches them, and nodes that expected lacks are left alone. saved is
+// the part of target a save keeps, so unsaved values stay.
+void removePropertiesNotIn (juce::ValueTree& target, const juce::ValueTree& saved, const juce::ValueTree& expected,
+                            juce::UndoManager* undoManager);
+
 // A copy of state (same root type) holding only the nodes that shape has at the
 // same place, matched as the merge matches them, each with all its properties.
 // What a state never had does not enter the live tree through a chunk.

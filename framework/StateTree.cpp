@@ -143,6 +143,31 @@ void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source, juce
     }
 }
 
+void removeStaleProperties (juce::ValueTree target, const juce::ValueTree& saved, const juce::ValueTree& expected,
+                            juce::UndoManager* undoManager, int depth)
+{
+    for (int i = saved.getNumProperties(); --i >= 0;)
+    {
+        const auto name = saved.getPropertyName (i);
+        if (! expected.hasProperty (name))
+            target.removeProperty (name, undoManager);
+    }
+    if (depth > maxStateChunkDepth)
+        return;
+
+    const ChildIndex targetChildren (target);
+    const ChildIndex expectedChildren (expected);
+    const auto indices = sameTypeIndices (saved);
+    for (int i = 0; i < saved.getNumChildren(); ++i)
+    {
+        const auto child = saved.getChild (i);
+        const auto inTarget = targetChildren.find (child.getType(), indices[(size_t) i]);
+        const auto inExpected = expectedChildren.find (child.getType(), indices[(size_t) i]);
+        if (inTarget.isValid() && inExpected.isValid())
+            removeStaleProperties (inTarget, child, inExpected, undoManager, depth + 1);
+    }
+}
+
 juce::ValueTree keepKnownChildren (const juce::ValueTree& state, const juce::ValueTree& shape, int depth)
 {
     juce::ValueTree kept (state.getType());
@@ -170,6 +195,15 @@ void mergeStateInto (juce::ValueTree& target, const juce::ValueTree& source, juc
 
     copyProperties (target, source, undoManager);
     mergeChildren (target, source, undoManager, 1);
+}
+
+void removePropertiesNotIn (juce::ValueTree& target, const juce::ValueTree& saved, const juce::ValueTree& expected,
+                            juce::UndoManager* undoManager)
+{
+    if (! target.isValid() || ! saved.isValid() || ! expected.isValid() || target.getType() != saved.getType()
+        || target.getType() != expected.getType())
+        return;
+    removeStaleProperties (target, saved, expected, undoManager, 1);
 }
 
 juce::ValueTree keepKnownNodes (const juce::ValueTree& state, const juce::ValueTree& shape)

@@ -58,7 +58,9 @@ if [ "${BRIVANE_SANITIZERS:-1}" != 0 ]; then
         xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900
 
     # The threading tests under ThreadSanitizer: instances created, run and
-    # deleted on a host thread while the message thread dispatches, the
+    # deleted on a host thread while the message thread dispatches, an editor
+    # open (the library carries it, so the editor's own tests need not be
+    # built here) while audio runs and the timer publishes, the
     # host-parameter hand-over between threads, and state saved and restored
     # by a host while the bundle's own message thread runs the timer.
     sanitizer_tree build-tsan thread

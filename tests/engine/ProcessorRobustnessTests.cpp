@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <random>
 
@@ -110,7 +111,7 @@ TEST (BrivaneEngine, SwitchingModesBandsAndBypassUnderSignalAllocatesNothingAndS
             e.processor->processBlock (buffer, midi);
         }
         allocations += allocationsWhileCounting.load();
-        latencyAt.push_back (e.processor->getLatencySamples());
+        latencyAt.push_back (e.processor->getEngineLatency());
     }
 
     EXPECT_EQ (allocations, 0) << rate;
@@ -218,4 +219,32 @@ TEST (BrivaneEngine, ChannelCountChangeAtTheSameRateRepreparesTheConvolvers)
     const double right = amplitudeAt (out[1], 14400, 9600, 200.0, 48000.0);
     EXPECT_GT (left, 0.01);
     EXPECT_NEAR (right, left, 1e-4 + 1e-3 * left);
+}
+
+TEST (BrivaneEngine, NonsenseSampleRatesRunAsTheNearestSaneRate)
+{
+    // NaN, infinite, huge, zero and negative rates: the engine runs at a
+    // bounded rate (44.1 kHz for NaN) and sounds exactly as it does there.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double rate, runsAs; };
+    for (const auto& c : { Case { nan, 44100.0 }, Case { inf, 768000.0 }, Case { 1e12, 768000.0 },
+                           Case { 1e9, 768000.0 }, Case { 768001.0, 768000.0 }, Case { 0.0, 1.0 },
+                           Case { -48000.0, 1.0 }, Case { -inf, 1.0 } })
+    {
+        const auto run = [] (double rate) {
+            Engine e (rate, 512);
+            e.set (bid::bandmode[0], 2);
+            e.set (bid::bandmode[1], 1);
+            e.set (bid::phasemode, 1);
+            const auto x = sineHz (6000, 44100.0, 440.0, 0.5);
+            auto out = e.run ({ x, x });
+            return std::make_pair (out, e.processor->getEngineLatency());
+        };
+        const auto [out, latency] = run (c.rate);
+        const auto [expected, expectedLatency] = run (c.runsAs);
+        EXPECT_TRUE (statsOf (out).finite) << c.rate;
+        EXPECT_EQ (out, expected) << c.rate;
+        EXPECT_EQ (latency, expectedLatency) << c.rate;
+    }
 }

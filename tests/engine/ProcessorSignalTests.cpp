@@ -79,7 +79,7 @@ TEST (BrivaneEngine, EveryBandOffGivesTheDelayedInputAtLevelH1)
         e.set (bid::level_h[0], -6.0);
         const auto x = sineHz (24000, rate, 1234.5, 0.5, 0.1);
         const auto out = e.run ({ x, x });
-        const int latency = e.processor->getLatencySamples();
+        const int latency = e.processor->getEngineLatency();
         EXPECT_EQ (latency, phase == 0 ? 5 : 1920);
         const double gain = std::pow (10.0, -6.0 / 20.0);
         // Past the 50 ms level ramp (and band 1's fade-out), exactly the delayed input.

@@ -129,6 +129,13 @@ TEST (HostParam, FrequencyTextCarriesItsUnitAndReadsBack)
         const auto back = freq.convertFrom0to1 (slot->getValueForText (slot->getText (n, 0)));
         EXPECT_NEAR (back, c.hz, c.hz * 1e-4) << c.text;
     }
+
+    // A host may ask for the text of any normalised value: outside 0..1 it is
+    // that of the nearest end (NaN reads as the bottom).
+    struct OutOfRange { float normalised; const char* text; };
+    for (const auto& c : { OutOfRange { 1.5f, "20 kHz" }, OutOfRange { 1e30f, "20 kHz" }, OutOfRange { qinf, "20 kHz" },
+                           OutOfRange { -0.5f, "20 Hz" }, OutOfRange { -qinf, "20 Hz" }, OutOfRange { qnan, "20 Hz" } })
+        EXPECT_EQ (slot->getText (c.normalised, 0), c.text) << c.normalised;
 }
 
 TEST (HostParam, HostValuesReachTheTreeOnceAtTheTickWithoutEcho)

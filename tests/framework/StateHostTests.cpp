@@ -144,6 +144,31 @@ void processSilence (juce::AudioPluginInstance& plugin, int blocks)
 
 // A host that saves right after setting parameters (before the plug-in's timer
 // has written them into its state tree) must find them in the chunk.
+// A restore's result is its chunk's alone: after a chunk with unknown
+// properties, a clean one saves back to the bytes it gives in a fresh instance.
+TEST (StateHost, ARestoreLeavesNothingOfTheChunkBefore)
+{
+    const auto saved = [] (juce::AudioPluginInstance& plugin) {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        return block;
+    };
+    auto plugin = loadBrivane (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    const auto clean = saved (*plugin);
+    restoreHostedState (*plugin, { { "extra1", "x" }, { "extra2", 3.5 }, { "level_h2", -12.0 } });
+    ASSERT_EQ (readHostedState (*plugin).getChildWithName ("params")["extra1"].toString(), "x");
+
+    plugin->setStateInformation (clean.getData(), int (clean.getSize()));
+    pumpMessages (50);
+    auto fresh = loadBrivane (48000.0, 512);
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (clean.getData(), int (clean.getSize()));
+    pumpMessages (50);
+    EXPECT_EQ (saved (*plugin), saved (*fresh));
+    EXPECT_EQ (saved (*plugin), clean);
+}
+
 TEST (StateHost, HostValuesAreSavedWithoutWaitingForTheTimer)
 {
     auto plugin = loadBrivane();

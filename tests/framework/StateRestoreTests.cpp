@@ -169,6 +169,31 @@ TEST (StateRestore, ChunkCarriesOnlyWhatASaveKeeps)
     EXPECT_TRUE ((bool) p.globalParams[qrel::id::initpresetcreated]);
 }
 
+// What a restore gives depends on its chunk and the defaults only: what an
+// earlier chunk brought, unknown properties included, goes with the next one,
+// while the per-instance values the save leaves out stay.
+TEST (StateRestore, ARestoreKeepsNothingOfTheChunkBefore)
+{
+    StateProcessor p;
+    p.prepareToPlay (44100.0, 128);
+    p.params.setProperty (TestProcessor::gain, 5.0, nullptr);
+    const auto b = p.save();
+
+    p.restore (textBlock (chunkWith ("magic=\"Brivane\" version=\"0.9.0\" rootextra=\"1\"",
+                                     "<params gain=\"7\" mix=\"0.25\" extra=\"x\" progname=\"A\"/>")));
+    ASSERT_EQ (p.params["extra"].toString(), "x");
+    p.restore (b);
+
+    StateProcessor fresh;
+    fresh.restore (b);
+    EXPECT_EQ (p.save(), fresh.save());
+    EXPECT_EQ (p.save(), b);
+    EXPECT_FALSE (p.params.hasProperty ("extra"));
+    EXPECT_FALSE (p.pluginData.hasProperty ("rootextra"));
+    EXPECT_FLOAT_EQ (p.gainValue(), 5.0f);
+    EXPECT_EQ ((double) p.params[qrel::id::samplerate], 44100.0);
+}
+
 TEST (StateRestore, AWideChunkSetsItsValuesButLeavesNoNodesBehind)
 {
     // As many nodes as the cap allows (root, "params", 340 inside it and 341

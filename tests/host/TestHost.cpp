@@ -94,7 +94,7 @@ int measuredDelay (juce::AudioPluginInstance& plugin, int block)
                 buffer.setSample (c, impulseAt - pos, 1.0f);
         plugin.processBlock (buffer, midi);
         if (pos == 0)
-            pumpMessages (20); // the latency report reaches the host through its message loop
+            pumpMessages (100); // the latency report reaches the host at the plug-in's next tick, through its message loop
         for (int k = 0; k < block; ++k)
             if (found < 0 && std::abs (buffer.getSample (0, k)) > 0.5f)
                 found = pos + k - impulseAt;
