@@ -44,10 +44,11 @@ struct XmlRules
 // to the parser that no check of the bytes had seen.
 bool isValidUtf8 (const uint8_t* text, size_t numBytes);
 
-// True when the text (valid UTF-8, read up to numBytes or its first zero byte) is one
-// element that JUCE's parser reads exactly as this scan does, within the rules:
-// elements, attributes, text, comments and CDATA; processing instructions only
-// before the root; entities only the five named ones and character references.
+// True when the text (valid UTF-8, read up to numBytes or its first zero byte)
+// is one element within the rules that JUCE's parser reads as this scan does
+// (where the two could differ, the text is refused): elements, attributes,
+// text, comments and CDATA; processing instructions only before the root;
+// entities only the five named ones and character references.
 bool checkXmlText (const char* text, size_t numBytes, const XmlRules& rules);
 
 // Parses a document that passes checkXmlText with the rules; nullptr otherwise.
