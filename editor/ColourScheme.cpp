@@ -2,7 +2,7 @@
 
 #include "editor/ColourIds.h"
 #include "editor/Okhsl.h"
-#include "framework/RegularFile.h"
+#include "framework/BoundedXml.h"
 
 #include <algorithm>
 #include <limits>
@@ -153,20 +153,15 @@ juce::int32 parseSchemeInteger (const juce::String& text)
 bool ColourScheme::loadFromFile (const juce::String& schemeName)
 {
     const auto file = getSchemeFile (schemeName);
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return false;
 
-    // Read as bounded text (a regular file only: a FIFO would hold the thread)
-    // and parse from the string: a document read from a string has no source to
-    // resolve external entities against.
-    juce::MemoryBlock bytes;
-    if (! qrel::readRegularFile (file, (size_t) maxSchemeFileSize, bytes))
-        return false;
-
-    // As JUCE's own XML file reader does: a byte-order mark selects UTF-16
-    // (either order) or UTF-8; without one the text is UTF-8.
-    juce::XmlDocument document (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-    const auto root = document.getDocumentElement();
+    // Bounded like every XML file the plug-in reads: a regular file only (a
+    // FIFO would hold the thread), within the size cap, nesting checked before
+    // the parser recurses into it, and parsed from text, so no external entity
+    // is resolved. The scheme is a per-user setting: a file that crashed the
+    // reader would crash every editor of every session.
+    const auto root = qrel::readXmlFile (file, (size_t) maxSchemeFileSize);
     if (root == nullptr || root->getFirstChildElement() == nullptr)
         return false;
 

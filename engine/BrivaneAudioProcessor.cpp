@@ -134,8 +134,11 @@ BrivaneAudioProcessor::BrivaneAudioProcessor()
     saveStateAsXml = true;
     undoManager->setMaxNumberOfStoredUnits (maxUndoUnits, minUndoTransactions);
 
-    globalParams.setProperty (qrel::id::guirate, displayTicksPerSecond, nullptr);
-    globalParams.setProperty (qrel::id::cycleallpresets, true, nullptr);
+    {
+        const qrel::SettingsFile::AutomaticWrites automatic; // set by every construction, not by the user
+        globalParams.setProperty (qrel::id::guirate, displayTicksPerSecond, nullptr);
+        globalParams.setProperty (qrel::id::cycleallpresets, true, nullptr);
+    }
 
     brivane::createParameters (*this);
     paramsTree.setTree (params, nullptr);

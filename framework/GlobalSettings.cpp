@@ -10,35 +10,23 @@ namespace qrel
 {
 namespace
 {
-juce::PropertiesFile* sharedSettingsFile = nullptr;
+SettingsFile* sharedSettingsFile = nullptr;
 std::atomic<int> settingsUserCount { 0 };
 } // namespace
 
-juce::PropertiesFile* createSettingsFile()
+SettingsFile* createSettingsFile()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Brivane";
-    options.filenameSuffix = "settings";
-    options.folderName = "Quenrill/Brivane";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-
     // JUCE's own default location on Linux differs from the data folder's, so
-    // the path is built here. Without a usable base folder the file object
-    // keeps values in memory only (an empty path is never written).
+    // the path is built here. Without a usable base folder the values stay in
+    // memory (an empty path is never written).
     juce::File file;
     const auto base = getDefaultDataFolder();
     if (base != juce::File())
         file = base.getChildFile ("Brivane.settings");
-    return new juce::PropertiesFile (file, options);
+    return new SettingsFile (file);
 }
 
-juce::PropertiesFile* GlobalSettings::getSharedFile() noexcept
+SettingsFile* GlobalSettings::getSharedFile() noexcept
 {
     return sharedSettingsFile;
 }

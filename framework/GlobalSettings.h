@@ -1,14 +1,16 @@
 #pragma once
 
+#include "framework/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 namespace qrel
 {
-// The per-user settings file, shared by every instance of the loaded library
-// and created by the first binding; nullptr when the user has no usable
-// application-data folder (then nothing is stored).
-juce::PropertiesFile* createSettingsFile();
+// The per-user settings file "Brivane.settings" of the default data folder,
+// shared by every instance of the loaded library and created by the first
+// binding. Without a usable application-data folder its values stay in memory.
+SettingsFile* createSettingsFile();
 
 // Keeps a processor's "globalparams" node and the shared settings file in
 // step both ways: node changes go to the file (saved 3 s later and when the
@@ -27,7 +29,7 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
 
     // The shared file object; for tests and diagnostics.
-    static juce::PropertiesFile* getSharedFile() noexcept;
+    static SettingsFile* getSharedFile() noexcept;
 
     juce::ValueTree tree;
 

@@ -121,6 +121,9 @@ void PluginProcessor::createStateTrees()
 
     globalSettings = std::make_unique<GlobalSettings> (pluginData);
 
+    // Filling in defaults is no choice of the user's: alone it never replaces
+    // a settings file that could not be read.
+    const SettingsFile::AutomaticWrites automatic;
     const auto setDefault = [this] (const juce::Identifier& key, const juce::var& value)
     {
         if (! globalParams.hasProperty (key))

@@ -88,6 +88,7 @@ void PluginProcessor::initialiseState()
     if (init != juce::File() && ! init.exists() && ! (bool) globalParams.getProperty (id::initpresetcreated))
     {
         // Set before the write and kept whatever it gives: each user gets one Init.
+        const SettingsFile::AutomaticWrites automatic;
         globalParams.setProperty (id::initpresetcreated, true, nullptr);
         init.replaceWithData (defaults.getData(), defaults.getSize());
     }

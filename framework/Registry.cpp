@@ -1,5 +1,7 @@
 #include "framework/Registry.h"
 
+#include "framework/BoundedXml.h"
+
 namespace qrel::registry
 {
 namespace
@@ -10,13 +12,13 @@ const char* const keyAttribute = "path";
 const char* const textAttribute = "text";
 
 // Loaded fresh on every call: values are read rarely and another process
-// (the other deliverable, a set-up tool) may have changed them.
+// (the other deliverable, a set-up tool) may have changed them. It is read
+// while a processor is built, so through the bounded reader: a FIFO, a device
+// or a deeply nested file in its place reads as an empty store.
 std::unique_ptr<juce::XmlElement> loadStore()
 {
-    const auto file = getStoreFile();
-    if (file != juce::File() && file.existsAsFile())
-        if (auto xml = juce::parseXMLIfTagMatches (file, rootTag))
-            return xml;
+    if (auto xml = readXmlFile (getStoreFile()); xml != nullptr && xml->hasTagName (rootTag))
+        return xml;
     return std::make_unique<juce::XmlElement> (rootTag);
 }
 

@@ -8,4 +8,27 @@ namespace qrel
 // A device, FIFO, socket or folder is never opened for reading, and no more than
 // maxBytes + 1 bytes are ever read: false for all of these, and when it can't be read.
 bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& destination);
+
+// Replaces the file's content at once: written to a new file in the same folder,
+// flushed to disk and renamed over it, so that a reader sees the old content or
+// the new, never a part. False (and the file untouched) when that fails.
+bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);
+
+// An exclusive lock on a lock file (created when missing; a regular file only),
+// held while the object lives. It excludes other processes and other holders in
+// this one (flock, not a per-process record lock). Waits at most timeoutMs for a
+// holder to let go; isLocked() is false when it was not had.
+class ScopedFileLock
+{
+public:
+    ScopedFileLock (const juce::File& lockFile, int timeoutMs);
+    ~ScopedFileLock();
+
+    bool isLocked() const noexcept { return fd >= 0; }
+
+private:
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileLock)
+};
 } // namespace qrel

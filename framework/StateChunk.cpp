@@ -1,5 +1,7 @@
 #include "framework/StateChunk.h"
 
+#include "framework/BoundedXml.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -22,54 +24,6 @@ const juce::Identifier idPresetUndoTimestamp ("presetundotimestamp");
 // on restore), the settings mirror (a chunk must not rewrite the settings file),
 // display data and tables that are rebuilt at run time.
 const char* const unsavedNodeTypes[] = { "valranges", "guievents", "stringtables", "globalparams", "vd" };
-
-// Strict UTF-8: JUCE's reader decodes overlong forms too, so a two-byte '<'
-// would be markup to the XML parser that no check before it had seen.
-bool isValidUtf8 (const uint8_t* text, size_t numBytes)
-{
-    size_t i = 0;
-    while (i < numBytes)
-    {
-        const uint8_t c = text[i];
-        int extra = 0;
-        uint8_t lo = 0x80, hi = 0xbf; // allowed range of the first continuation byte
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if (c >= 0xc2 && c <= 0xdf)
-            extra = 1;
-        else if (c >= 0xe0 && c <= 0xef)
-        {
-            extra = 2;
-            if (c == 0xe0)
-                lo = 0xa0; // overlong
-            else if (c == 0xed)
-                hi = 0x9f; // surrogates
-        }
-        else if (c >= 0xf0 && c <= 0xf4)
-        {
-            extra = 3;
-            if (c == 0xf0)
-                lo = 0x90; // overlong
-            else if (c == 0xf4)
-                hi = 0x8f; // above U+10FFFF
-        }
-        else
-            return false;
-
-        if (numBytes - i <= size_t (extra))
-            return false;
-        if (text[i + 1] < lo || text[i + 1] > hi)
-            return false;
-        for (int k = 2; k <= extra; ++k)
-            if ((text[i + size_t (k)] & 0xc0) != 0x80)
-                return false;
-        i += size_t (extra) + 1;
-    }
-    return true;
-}
 
 // Node types and property names must be names the XML form can carry, or a state
 // read from a binary chunk could not be saved and read again.
@@ -214,255 +168,48 @@ private:
     int totalProperties = 0;
 };
 
-// A strict tokenizer for the XML a chunk may hold: elements, attributes, text,
-// comments and CDATA, with processing instructions only before the root. It accepts
-// nothing that JUCE's parser would read differently, bounds the nesting depth
-// (the parser and the tree conversion recurse once per level) and refuses a
-// processing instruction inside an element, where the parser can loop forever.
-class XmlChunkCheck
+// JUCE's form of a binary value: byte count, '.', six bits per character. The
+// reader allocates the count before it looks at the characters, so the count
+// must not claim more than the characters hold.
+bool isBinaryValue (const char* start, const char* end)
 {
-public:
-    XmlChunkCheck (const char* text, size_t numBytes) : pos (text), end (text + numBytes) {}
-
-    bool document()
-    {
-        if (! skipMisc() || startsWith ("<!DOCTYPE") || ! (at ('<') && isNameChar (peek (1))))
+    static const char* const alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const char* p = start;
+    uint64_t count = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if ((count = count * 10 + uint64_t (*p - '0')) > maxStateChunkBytes)
             return false;
-        return element();
-    }
-
-private:
-    static bool isSpace (char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-    static bool isNameChar (char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == ':' || c == '.';
-    }
-
-    char peek (size_t offset) const { return size_t (end - pos) > offset ? pos[offset] : 0; }
-    bool at (char c) const { return pos < end && *pos == c; }
-
-    bool startsWith (const char* marker) const
-    {
-        const auto n = std::strlen (marker);
-        return size_t (end - pos) >= n && std::memcmp (pos, marker, n) == 0;
-    }
-
-    bool skipPast (const char* marker)
-    {
-        const auto n = std::strlen (marker);
-        for (; size_t (end - pos) >= n; ++pos)
-            if (std::memcmp (pos, marker, n) == 0)
-            {
-                pos += n;
-                return true;
-            }
+    if (p == start || p == end || *p != '.')
         return false;
-    }
-
-    void skipSpace()
-    {
-        while (pos < end && isSpace (*pos))
-            ++pos;
-    }
-
-    // White space, comments and processing instructions, as the parser skips them.
-    bool skipMisc()
-    {
-        for (;;)
-        {
-            skipSpace();
-            if (startsWith ("<!--"))
-            {
-                pos += 4;
-                if (! skipPast ("-->"))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                pos += 2;
-                if (! skipPast ("?>"))
-                    return false;
-            }
-            else
-                return true;
-        }
-    }
-
-    bool entity()
-    {
-        for (auto* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
-            if (startsWith (named))
-            {
-                pos += std::strlen (named);
-                return true;
-            }
-
-        if (! startsWith ("&#"))
+    ++p;
+    for (const char* c = p; c < end; ++c)
+        if (std::strchr (alphabet, *c) == nullptr || *c == 0)
             return false;
-        pos += 2;
-        const bool hex = at ('x');
-        if (hex)
-            ++pos;
+    return count * 8 <= uint64_t (end - p) * 6;
+}
 
-        int digits = 0;
-        uint32_t code = 0;
-        while (pos < end && (std::isdigit ((unsigned char) *pos) || (hex && std::isxdigit ((unsigned char) *pos))))
-        {
-            code = code * (hex ? 16u : 10u) + uint32_t (juce::CharacterFunctions::getHexDigitValue (juce::juce_wchar (*pos)));
-            ++pos;
-            if (++digits > 7)
-                return false;
-        }
-        // Only characters that text can hold: no zero, no surrogate, nothing beyond Unicode.
-        if (digits == 0 || ! at (';') || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        ++pos;
-        return true;
-    }
+// A binary value's attribute is "base64:" and the property's name.
+bool isChunkAttribute (const char* name, size_t length, const char* value, size_t valueLength)
+{
+    if (length > 7 && std::memcmp (name, "base64:", 7) == 0)
+        return isStorableName (name + 7, length - 7) && isBinaryValue (value, value + valueLength);
+    return isStorableName (name, length);
+}
 
-    bool name (bool isAttribute = false)
-    {
-        const char* start = pos;
-        while (pos < end && isNameChar (*pos))
-            ++pos;
-        if (isAttribute && pos - start > 7 && std::memcmp (start, "base64:", 7) == 0)
-            start += 7; // a binary value's attribute: the property name follows
-        return isStorableName (start, size_t (pos - start));
-    }
-
-    // JUCE's form of a binary value: byte count, '.', six bits per character. The
-    // reader allocates the count before it looks at the characters, so the count
-    // must not claim more than the characters hold.
-    static bool isBinaryValue (const char* start, const char* end)
-    {
-        static const char* const alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-        const char* p = start;
-        uint64_t count = 0;
-        for (; p < end && *p >= '0' && *p <= '9'; ++p)
-            if ((count = count * 10 + uint64_t (*p - '0')) > maxStateChunkBytes)
-                return false;
-        if (p == start || p == end || *p != '.')
-            return false;
-        ++p;
-        for (const char* c = p; c < end; ++c)
-            if (std::strchr (alphabet, *c) == nullptr || *c == 0)
-                return false;
-        return count * 8 <= uint64_t (end - p) * 6;
-    }
-
-    bool quotedValue()
-    {
-        const char quote = *pos++;
-        while (pos < end)
-        {
-            const char c = *pos;
-            if (c == quote)
-            {
-                ++pos;
-                return true;
-            }
-            if (c == '<')
-                return false;
-            if (c == '&')
-            {
-                if (! entity())
-                    return false;
-            }
-            else
-                ++pos;
-        }
-        return false;
-    }
-
-    bool element()
-    {
-        if (++depth > maxStateChunkDepth || ++numNodes > maxStateChunkNodes)
-            return false;
-
-        ++pos; // '<'
-        if (! name())
-            return false;
-
-        for (;;)
-        {
-            skipSpace();
-            if (startsWith ("/>"))
-            {
-                pos += 2;
-                --depth;
-                return true;
-            }
-            if (at ('>'))
-            {
-                ++pos;
-                return content();
-            }
-
-            const char* const nameStart = pos;
-            if (++numAttributes > maxStateChunkProperties || ! name (true))
-                return false;
-            const bool isBinary = pos - nameStart > 7 && std::memcmp (nameStart, "base64:", 7) == 0;
-            skipSpace();
-            if (! at ('='))
-                return false;
-            ++pos;
-            skipSpace();
-            const char* const valueStart = pos + 1;
-            if (! (at ('"') || at ('\'')) || ! quotedValue())
-                return false;
-            if (isBinary && ! isBinaryValue (valueStart, pos - 1))
-                return false;
-        }
-    }
-
-    bool content()
-    {
-        while (pos < end)
-        {
-            if (*pos == '&')
-            {
-                if (! entity())
-                    return false;
-                continue;
-            }
-            if (*pos != '<')
-            {
-                ++pos;
-                continue;
-            }
-
-            if (peek (1) == '/')
-            {
-                if (! skipPast (">"))
-                    return false;
-                --depth;
-                return true;
-            }
-
-            bool ok = true;
-            if (startsWith ("<!--"))
-                ok = (pos += 4, skipPast ("-->"));
-            else if (startsWith ("<![CDATA["))
-                ok = (pos += 9, skipPast ("]]>"));
-            else if (isNameChar (peek (1)))
-                ok = element();
-            else
-                ok = false;
-
-            if (! ok)
-                return false;
-        }
-        return false; // unclosed element
-    }
-
-    const char* pos;
-    const char* end;
-    int depth = 0;
-    int numNodes = 0;
-    int numAttributes = 0;
-};
+// The XML a chunk may hold: the shared guard's grammar (its depth bound keeps
+// the parser's and the tree conversion's recursion short), names the binary
+// form can carry too, no document type, and the caps on nodes and properties.
+XmlRules chunkXmlRules()
+{
+    XmlRules rules;
+    rules.maxDepth = maxStateChunkDepth;
+    rules.maxElements = maxStateChunkNodes;
+    rules.maxAttributes = maxStateChunkProperties;
+    rules.allowDoctype = false;
+    rules.acceptElementName = isStorableName;
+    rules.acceptAttribute = isChunkAttribute;
+    return rules;
+}
 
 juce::ValueTree readXmlChunk (const char* text, size_t numBytes)
 {
@@ -470,7 +217,7 @@ juce::ValueTree readXmlChunk (const char* text, size_t numBytes)
     if (auto* terminator = static_cast<const char*> (std::memchr (text, 0, numBytes)))
         numBytes = size_t (terminator - text);
 
-    if (! isValidUtf8 (reinterpret_cast<const uint8_t*> (text), numBytes) || ! XmlChunkCheck (text, numBytes).document())
+    if (! isValidUtf8 (reinterpret_cast<const uint8_t*> (text), numBytes) || ! checkXmlText (text, numBytes, chunkXmlRules()))
         return {};
 
     const juce::String xmlText (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes));

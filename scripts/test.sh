@@ -22,13 +22,14 @@ if [ -f build-plugin/build.ninja ]; then
         -P tests/host/BundleDependencies.cmake
 fi
 
-# The readers of state chunks and preset files under libFuzzer and AddressSanitizer,
-# for a bounded time each; inputs up to 200 KB, so wide trees are reached.
+# The readers of state chunks, preset files and the other XML files (settings
+# file, registry store) under libFuzzer and AddressSanitizer, for a bounded time
+# each; inputs up to 200 KB, so wide and deep trees are reached.
 fuzz_seconds="${BRIVANE_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
     cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
     cmake --build build-fuzz --parallel "$jobs"
-    for fuzzer in state_chunk_fuzz preset_file_fuzz; do
+    for fuzzer in state_chunk_fuzz preset_file_fuzz xml_file_fuzz; do
         corpus="$(mktemp -d)"
         if ! "build-fuzz/$fuzzer" -max_total_time="$fuzz_seconds" -max_len=200000 -seed=1 -timeout=10 \
                 -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ -dict=tests/fuzz/state.dict "$corpus" tests/fuzz/seeds \

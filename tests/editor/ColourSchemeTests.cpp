@@ -1,9 +1,12 @@
 #include "editor/ColourIds.h"
 #include "editor/ColourScheme.h"
 #include "editor/SchemeColour.h"
+#include "framework/BoundedXml.h"
 #include "tests/editor/KitTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -215,14 +218,21 @@ TEST_F (SchemeFolder, NamesFromTheSettingsCannotLeaveTheSchemeFolder)
 
 TEST_F (SchemeFolder, FilesAreParsedAsBoundedTextWithoutExternalEntities)
 {
-    // An external entity must not pull another file's content into the scheme.
+    // An external entity must not pull another file's content into the scheme:
+    // a file that uses an entity of its own is refused whole.
     const auto secret = folder.getChildFile ("secret.txt");
     ASSERT_TRUE (secret.replaceWithText ("255"));
     write ("entity.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE s [ <!ENTITY x SYSTEM \"secret.txt\"> ]>\n"
                          "<s><c id=\"textmain\" r=\"&x;\" a=\"255\"/></s>");
     ColourScheme entity (folder);
-    entity.loadFromFile ("entity");
-    EXPECT_EQ (entity.getColour (cid::textmain).getRed(), 0) << "external entity was resolved";
+    EXPECT_FALSE (entity.loadFromFile ("entity"));
+    EXPECT_EQ (argb (entity, cid::textmain), 0xFF141414u) << "external entity was resolved";
+
+    // A document type without such entities is read, as before.
+    write ("doctype.xml", "<!DOCTYPE s [ <!ELEMENT s ANY> ]>\n<s><c id=\"textmain\" r=\"9\" a=\"255\"/></s>");
+    ColourScheme doctype (folder);
+    EXPECT_TRUE (doctype.loadFromFile ("doctype"));
+    EXPECT_EQ (argb (doctype, cid::textmain), 0xFF090000u);
 
     // A huge file is not a scheme: refused without being parsed.
     juce::String big ("<s><c id=\"textmain\" r=\"9\" a=\"255\"/>");
@@ -232,6 +242,43 @@ TEST_F (SchemeFolder, FilesAreParsedAsBoundedTextWithoutExternalEntities)
     ColourScheme huge (folder);
     EXPECT_FALSE (huge.loadFromFile ("huge"));
     EXPECT_EQ (argb (huge, cid::textmain), 0xFF141414u);
+}
+
+TEST_F (SchemeFolder, HostileFilesLeaveTheSchemeAloneWithoutCrashOrHang)
+{
+    // The scheme is a per-user setting: a file that crashes or holds the reader
+    // does so in every editor of every session.
+    const auto entry = juce::String ("<c id=\"textmain\" r=\"9\" a=\"255\"/>");
+    write ("nested.xml", "<s>" + entry + juce::String::repeatedString ("<n>", 30000)
+                             + juce::String::repeatedString ("</n>", 30000) + "</s>");
+    write ("unclosed.xml", "<s>" + entry + juce::String::repeatedString ("<n>", 30000));
+    write ("pi.xml", "<s>" + entry + "<?pi?>text</s>");                  // the parser loops forever on it
+    write ("selfentity.xml", "<!DOCTYPE s [ <!ENTITY a \"&a;\"> ]><s>" + entry + "<c id=\"&a;\"/></s>"); // endless recursion
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("zero.xml"), true));
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (auto name : { "nested", "unclosed", "pi", "selfentity", "zero", "fifo" })
+    {
+        ColourScheme scheme (folder);
+        const auto before = scheme.colours;
+        EXPECT_FALSE (scheme.loadFromFile (name)) << name;
+        EXPECT_EQ (scheme.colours, before) << name;
+    }
+
+    // Text that is not UTF-8 (an overlong '<' among others) reads as JUCE reads
+    // it, as Windows-1252 text: no markup comes of it.
+    const char notUtf8[] = "<s><c id=\"textmain\" r=\"9\" a=\"255\" x=\"\xc0\xbc\xff\"/>\xc0\xbc\xfe</s>";
+    ASSERT_TRUE (folder.getChildFile ("latin.xml").replaceWithData (notUtf8, sizeof (notUtf8) - 1));
+    ColourScheme latin (folder);
+    EXPECT_TRUE (latin.loadFromFile ("latin"));
+    EXPECT_EQ (argb (latin, cid::textmain), 0xFF090000u);
+
+    // Nesting up to the shared depth cap is still read.
+    write ("deep.xml", "<s>" + entry + juce::String::repeatedString ("<n>", qrel::maxXmlDepth - 1)
+                           + juce::String::repeatedString ("</n>", qrel::maxXmlDepth - 1) + "</s>");
+    ColourScheme deep (folder);
+    EXPECT_TRUE (deep.loadFromFile ("deep"));
+    EXPECT_EQ (argb (deep, cid::textmain), 0xFF090000u);
 }
 
 TEST (SchemeColour, ComponentsAskTheNearestSchemeOwnerAbove)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace qrel;
 
 namespace
@@ -78,4 +80,41 @@ TEST (DataFolder, CorruptRegistryStoreReadsAsEmpty)
     EXPECT_EQ (getDataFolder(), home().getChildFile (".config/Quenrill/Brivane"));
     EXPECT_TRUE (registry::setValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other", "v"));
     EXPECT_EQ (registry::getValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other"), "v");
+}
+
+// The store is read while a processor is built: what lies in its place must
+// neither crash nor hold that, and reads as an empty store.
+TEST (DataFolder, HostileRegistryStoresReadAsEmptyWithoutCrashOrHang)
+{
+    const auto store = registry::getStoreFile();
+    const auto moved = home().getChildFile ("elsewhere");
+    ASSERT_TRUE (moved.createDirectory());
+    const auto value = "<VALUE path=\"" + juce::String (dataPathRegistryValue) + "\" text=\"" + moved.getFullPathName() + "\"/>";
+
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+    } cases[] = {
+        { "nested", [&] (const juce::File& f) { return f.replaceWithText ("<REGISTRY>" + value + juce::String::repeatedString ("<n>", 30000) + juce::String::repeatedString ("</n>", 30000) + "</REGISTRY>"); } },
+        { "unclosed", [&] (const juce::File& f) { return f.replaceWithText ("<REGISTRY>" + value + juce::String::repeatedString ("<n>", 30000)); } },
+        { "huge", [&] (const juce::File& f) { return f.replaceWithText ("<REGISTRY>" + value + "<!--" + juce::String::repeatedString ("x", 1 << 20) + "--></REGISTRY>"); } },
+        { "binary", [] (const juce::File& f) { return f.replaceWithData ("\xff\xfe<\x00R\x00", 6); } },
+        { "fifo", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "zero", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+    for (const auto& c : cases)
+    {
+        store.deleteRecursively();
+        ASSERT_TRUE (store.getParentDirectory().createDirectory());
+        ASSERT_TRUE (c.make (store)) << c.name;
+        EXPECT_EQ (registry::getValue (dataPathRegistryValue), "") << c.name;
+        EXPECT_EQ (getDataFolder(), home().getChildFile (".config/Quenrill/Brivane")) << c.name;
+    }
+
+    // The same value in a sound store moves the folder.
+    store.deleteRecursively();
+    ASSERT_TRUE (store.replaceWithText ("<REGISTRY>" + value + "</REGISTRY>"));
+    EXPECT_EQ (getDataFolder(), moved);
+    store.deleteFile();
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace brivane::test;
 
@@ -55,4 +56,29 @@ TEST (HostLoad, NonsenseSampleRatesNeitherCrashNorHang)
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (measuredDelay (*plugin, 512), 5);
     EXPECT_EQ (plugin->getLatencySamples(), 5);
+}
+
+// A host scanning or loading the plug-in while the user's settings file and
+// registry store are hostile: the bundle loads with the defaults, and the
+// settings file it could not read is still there as it was afterwards.
+TEST (HostLoad, HostileSettingsFileAndRegistryStoreNeitherCrashNorHang)
+{
+    const ScopedFreshHome home;
+    const auto config = home.folder.getChildFile (".config/Quenrill");
+    const auto settings = config.getChildFile ("Brivane/Brivane.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    const auto nested = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"guiscale\" val=\"150.0\"/>"
+                        + juce::String::repeatedString ("<n>", 30000) + juce::String::repeatedString ("</n>", 30000)
+                        + "</PROPERTIES>";
+    ASSERT_TRUE (settings.replaceWithText (nested));
+    ASSERT_EQ (::mkfifo (config.getChildFile ("registry.xml").getFullPathName().toRawUTF8(), 0600), 0);
+
+    {
+        juce::String error;
+        auto plugin = loadBrivane (48000.0, 512, &error);
+        ASSERT_NE (plugin, nullptr) << error;
+        const auto state = readHostedState (*plugin);
+        EXPECT_TRUE (state.isValid());
+    }
+    EXPECT_EQ (settings.loadFileAsString(), nested);
 }

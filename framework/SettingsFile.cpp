@@ -1,0 +1,175 @@
+#include "framework/SettingsFile.h"
+
+#include "framework/BoundedXml.h"
+#include "framework/RegularFile.h"
+
+namespace qrel
+{
+namespace
+{
+const char* const fileTag = "PROPERTIES";
+const char* const valueTag = "VALUE";
+const char* const nameAttribute = "name";
+const char* const valueAttribute = "val";
+
+thread_local int automaticWritesDepth = 0;
+
+int indexOfKey (const juce::StringPairArray& values, const juce::String& key)
+{
+    return values.getAllKeys().indexOf (key, false); // keys compare with case
+}
+} // namespace
+
+SettingsFile::AutomaticWrites::AutomaticWrites() noexcept { ++automaticWritesDepth; }
+SettingsFile::AutomaticWrites::~AutomaticWrites() { --automaticWritesDepth; }
+
+SettingsFile::SettingsFile (const juce::File& f) : juce::PropertySet (false), file (f)
+{
+    if (file != juce::File())
+        read (file, getAllProperties());
+    lastSeen = getAllProperties();
+}
+
+SettingsFile::~SettingsFile()
+{
+    stopTimer();
+    saveChanges();
+}
+
+SettingsFile::DiskState SettingsFile::read (const juce::File& file, juce::StringPairArray& values)
+{
+    values.clear();
+    if (! file.exists())
+        return DiskState::missing;
+
+    const auto xml = readXmlFile (file);
+    if (xml == nullptr || ! xml->hasTagName (fileTag))
+        return DiskState::refused;
+
+    for (auto* e : xml->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+        if (name.isNotEmpty())
+            values.set (name, e->getFirstChildElement() != nullptr
+                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : e->getStringAttribute (valueAttribute));
+    }
+    return DiskState::read;
+}
+
+juce::MemoryBlock SettingsFile::format (const juce::StringPairArray& values)
+{
+    // A value that is XML is stored as such, as JUCE stores it. The value may
+    // come from a file, so it is parsed through the bounded reader, and only
+    // as deep as leaves the whole file readable again.
+    XmlRules valueRules;
+    valueRules.maxDepth = maxXmlDepth - 2;
+
+    juce::XmlElement doc (fileTag);
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement (valueTag);
+        e->setAttribute (nameAttribute, values.getAllKeys()[i]);
+        if (auto child = parseBoundedXml (values.getAllValues()[i], valueRules))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute (valueAttribute, values.getAllValues()[i]);
+    }
+
+    juce::MemoryOutputStream out;
+    doc.writeTo (out, {});
+    return out.getMemoryBlock();
+}
+
+void SettingsFile::propertyChanged()
+{
+    // Called with the set's lock held, once per change; the keys that differ
+    // from the last change seen are the ones changed here.
+    const auto& now = getAllProperties();
+    const auto mark = [this] (const juce::String& key) { changedKeys.addIfNotAlreadyThere (key); };
+    for (int i = 0; i < now.size(); ++i)
+    {
+        const int j = indexOfKey (lastSeen, now.getAllKeys()[i]);
+        if (j < 0 || lastSeen.getAllValues()[j] != now.getAllValues()[i])
+            mark (now.getAllKeys()[i]);
+    }
+    for (const auto& key : lastSeen.getAllKeys())
+        if (indexOfKey (now, key) < 0)
+            mark (key);
+    lastSeen = now;
+
+    if (automaticWritesDepth == 0)
+        userChangePending = true;
+
+    sendChangeMessage();
+    if (file != juce::File())
+        startTimer (millisecondsBeforeSaving);
+}
+
+void SettingsFile::timerCallback()
+{
+    saveChanges();
+}
+
+bool SettingsFile::saveChanges()
+{
+    stopTimer();
+
+    juce::StringPairArray changed (false);
+    juce::StringArray removed;
+    bool byUser = false;
+    {
+        const juce::ScopedLock sl (getLock());
+        if (changedKeys.isEmpty())
+            return true;
+        const auto& now = getAllProperties();
+        for (const auto& key : changedKeys)
+        {
+            const int i = indexOfKey (now, key);
+            if (i >= 0)
+                changed.set (key, now.getAllValues()[i]);
+            else
+                removed.add (key);
+        }
+        byUser = userChangePending;
+    }
+
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    {
+        // The lock file is never replaced or removed, so every process locks the same one.
+        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"), lockTimeoutMs);
+        if (! fileLock.isLocked())
+            return false; // silent: the values stay pending for the next save
+
+        juce::StringPairArray merged (false);
+        if (read (file, merged) == DiskState::refused && ! byUser)
+            return false; // whoever made that file may want it back
+        for (int i = 0; i < changed.size(); ++i)
+            merged.set (changed.getAllKeys()[i], changed.getAllValues()[i]);
+        for (const auto& key : removed)
+            merged.remove (juce::StringRef (key));
+
+        const auto bytes = format (merged);
+        if (! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+            return false;
+    }
+
+    // What changed again while the file was written stays pending.
+    const juce::ScopedLock sl (getLock());
+    const auto& now = getAllProperties();
+    for (int i = 0; i < changed.size(); ++i)
+    {
+        const int j = indexOfKey (now, changed.getAllKeys()[i]);
+        if (j >= 0 && now.getAllValues()[j] == changed.getAllValues()[i])
+            changedKeys.removeString (changed.getAllKeys()[i]);
+    }
+    for (const auto& key : removed)
+        if (indexOfKey (now, key) < 0)
+            changedKeys.removeString (key);
+    if (changedKeys.isEmpty())
+        userChangePending = false;
+    return changedKeys.isEmpty();
+}
+} // namespace qrel

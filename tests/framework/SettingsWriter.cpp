@@ -1,0 +1,38 @@
+// A process of its own that shares the settings file with another one:
+//   settings_writer <settings file> <name> <rounds> <key>=<value>
+// Reads the file, says it is ready ("ready-<name>" beside the file), waits for
+// "go", changes <key> once and then, each round, sets "<name>-<round>" and saves.
+#include "framework/SettingsFile.h"
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    if (argc != 5)
+        return 2;
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File file { juce::String (juce::CharPointer_UTF8 (argv[1])) };
+    const juce::String name (argv[2]);
+    const int rounds = std::atoi (argv[3]);
+    const juce::String change (argv[4]);
+
+    qrel::SettingsFile settings (file);
+    if (! file.getSiblingFile ("ready-" + name).create())
+        return 3;
+    for (int waited = 0; ! file.getSiblingFile ("go").exists(); ++waited)
+    {
+        if (waited > 30000)
+            return 4;
+        juce::Thread::sleep (1);
+    }
+
+    settings.setValue (change.upToFirstOccurrenceOf ("=", false, false), change.fromFirstOccurrenceOf ("=", false, false));
+    for (int i = 0; i < rounds; ++i)
+    {
+        settings.setValue (name + "-" + juce::String (i), i);
+        if (! settings.saveChanges())
+            return 5;
+    }
+    return 0;
+}
