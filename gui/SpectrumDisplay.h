@@ -2,7 +2,7 @@
 
 #include "dsp/AlignedBuffer.h"
 #include "editor/PluginEditor.h"
-#include "engine/BrivaneAudioProcessor.h"
+#include "engine/BrivaneTypes.h"
 #include "framework/DataTree.h"
 #include "gui/BandViewer.h"
 #include "gui/GraphDisplay.h"
@@ -17,8 +17,8 @@ namespace qrel
 // The free frequency range around a point between the other active bands.
 struct FreeBandRange
 {
-    float low = 15.0f;
-    float high = 22000.0f;
+    float low = spectrumAxis::lowestFrequency;
+    float high = spectrumAxis::highestFrequency;
     float maxBandwidth = 0.0f; // octaves of the widest band centred on the point that fits
     int32_t activeBands = 0;
 };
