@@ -40,6 +40,11 @@ struct BandSettings
 // four harmonics add on top of it, each in its harmonic's colour, the band
 // editors over it and the ghost band that adds a band where the mouse points.
 // The curves arrive through the state tree from the processor's timer.
+//
+// Drawing: paint draws the whole display (curves, then frequency labels),
+// paintOverChildren the shadows; the bands draw themselves on top
+// (BandViewer::paint, the handles in GraphDragHandlePaint.cpp). The graph
+// base's cached grid is not used.
 class SpectrumDisplay : public FreqDisplay, public PluginComponent
 {
 public:
@@ -53,6 +58,8 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // The graph base's grid hook (the frequency grid only); not reached,
+    // since paint draws the display without the base's grid.
     void paintGrid (juce::Graphics& g) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
