@@ -3,6 +3,7 @@
 #include "editor/CachedImagePainter.h"
 #include "editor/OwnedWindows.h"
 #include "editor/PluginEditor.h"
+#include "editor/ToggleBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<juce::TextButton> contributorButton;
     std::unique_ptr<juce::TextButton> manualButton;
     std::unique_ptr<juce::ToggleButton> tooltipsToggle;
+    std::unique_ptr<ToggleBinding> tooltipsBinding;
     CachedImagePainter backgroundPainter;
     // The page's alerts close with it (and so with the editor).
     OwnedWindows alerts;
