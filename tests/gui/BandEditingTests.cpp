@@ -1,46 +1,29 @@
-// Band editing on the spectrum as a user does it: the host's editor on the
-// virtual display, mouse and keys injected through its window.
+// Band editing on the spectrum as a user does it, and the ghost band that
+// adds one: the host's editor on the virtual display, mouse and keys
+// injected through its window.
 
-#include "engine/BrivaneParameters.h"
-#include "gui/BrivaneGUI.h"
-#include "tests/editor/EditorTestSupport.h"
-#include "tests/gui/PeerMouse.h"
+#include "tests/gui/ProductWindow.h"
+#include "tests/support/SnapshotPng.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
 namespace bid = brivane::id;
+using brivane::test::Band;
 using qrel::BandViewer;
 
 const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
 const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
 
-struct Band
-{
-    int mode;
-    double freq, bw, gain;
-};
-
-struct BandEditing : WithProcessor
+struct BandEditing : WithProductWindow
 {
     void SetUp() override
     {
-        editor = openEditor();
-        editor->setVisible (true);
-        editor->addToDesktop (0);
-        ASSERT_NE (editor->getPeer(), nullptr);
-        gui = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
-        ASSERT_NE (gui, nullptr);
-        display = gui->spectrumDisplay.get();
-        mouse = std::make_unique<PeerMouse> (*editor);
-    }
-
-    void TearDown() override
-    {
-        mouse.reset();
-        editor->removeFromDesktop();
-        editor.reset();
+        WithProductWindow::SetUp();
+        showOnDesktop();
     }
 
     // Bands 1..4 as given (mode 0 for the rest), then a clean undo history.
@@ -48,26 +31,12 @@ struct BandEditing : WithProcessor
     {
         int b = 0;
         for (const auto& band : bands)
-            write (b++, band);
+            setBand (b++, band);
         for (; b < 4; ++b)
             params().setProperty (bid::bandmode[b], 0, nullptr);
         for (auto* v : display->bandViewers)
             v->updateLayout();
         undo().clearUndoHistory();
-    }
-
-    void write (int b, const Band& band)
-    {
-        params().setProperty (bid::bandfreq[b], band.freq, nullptr);
-        params().setProperty (bid::bandbw[b], band.bw, nullptr);
-        params().setProperty (bid::bandgain[b], band.gain, nullptr);
-        params().setProperty (bid::bandmode[b], band.mode, nullptr);
-    }
-
-    Band band (int b) const
-    {
-        return { (int) params().getProperty (bid::bandmode[b]), (double) params().getProperty (bid::bandfreq[b]),
-                 (double) params().getProperty (bid::bandbw[b]), (double) params().getProperty (bid::bandgain[b]) };
     }
 
     // A point of the display at a frequency and, on the band gain axis, a level.
@@ -115,42 +84,103 @@ struct BandEditing : WithProcessor
     }
 
     BandViewer& viewer (int b) const { return *display->bandViewers[b]; }
-
-    std::unique_ptr<qrel::ScalablePluginEditor> editor;
-    BrivaneGUI* gui = nullptr;
-    qrel::SpectrumDisplay* display = nullptr;
-    std::unique_ptr<PeerMouse> mouse;
 };
 
-TEST_F (BandEditing, HoverShowsTheGhostAndAClickAddsABand)
+TEST_F (BandEditing, HoverShowsTheGhostWhereThereIsRoomAndAClickAddsIt)
+{
+    setBands ({ { 1, 200.0, 2.0, 0.0 }, { 1, 2000.0, 2.0, 0.0 } }); // 100 .. 400 Hz and 1 .. 4 kHz
+    auto& ghost = *display->ghostBand;
+
+    mouse->move (*display, atHeight (200.0, 0.5f));
+    EXPECT_FALSE (ghost.isVisible()) << "inside band 1";
+
+    // 400 .. 1000 Hz is free: at 700 Hz the preferred octave fits.
+    mouse->move (*display, atHeight (700.0, 0.5f));
+    ASSERT_TRUE (ghost.isVisible());
+    EXPECT_NEAR (ghost.freq, 700.0, 3.0);
+    EXPECT_FLOAT_EQ (ghost.bw, 1.0f);
+    EXPECT_EQ (ghost.gain, 0.0f);
+
+    // Where less room is free the ghost narrows to it and keeps what it prefers.
+    const struct { double hz; float preferred; } narrow[] = { { 460.0, 1.0f }, { 700.0, 3.0f } };
+    for (const auto& n : narrow)
+    {
+        ghost.preferredBw = n.preferred;
+        mouse->move (*display, atHeight (n.hz, 0.5f));
+        ASSERT_TRUE (ghost.isVisible()) << n.hz;
+        const double room = 2.0 * std::log2 (std::min (1000.0 / ghost.freq, ghost.freq / 400.0));
+        EXPECT_NEAR (ghost.bw, room, 1e-4) << n.hz;
+        EXPECT_FLOAT_EQ (ghost.preferredBw, n.preferred);
+    }
+    ghost.preferredBw = 1.0f;
+
+    // A click adds the ghost as the first free band, selected, in one undo step.
+    mouse->move (*display, atHeight (650.0, 0.5f));
+    const Band before = band (2), added { 1, ghost.freq, 1.0, 0.0 };
+    mouse->click (*display, atHeight (650.0, 0.5f));
+    EXPECT_FALSE (ghost.isVisible());
+    expectBand (2, added, "the first free band takes the ghost");
+    EXPECT_TRUE (viewer (2).selected);
+    expectOneUndoStep (2, before, added, "add");
+}
+
+// A tracking band holds 15 .. 50 Hz and shows no edge handles, so beside it
+// nothing but the rule hides the ghost.
+TEST_F (BandEditing, NoGhostWhereLessThanAFifthOfAnOctaveIsFree)
+{
+    setBands ({ { 2, 27.386127, 1.7369655, 0.0 } });
+    ASSERT_FALSE (viewer (0).highEdgeHandle->isVisible());
+    auto& ghost = *display->ghostBand;
+
+    const struct { double hz; bool shows; } spots[] = {
+        { 51.0, false }, { 52.0, false }, { 53.3, false }, // 0.06, 0.11 and 0.18 octave free
+        { 54.5, true },  { 60.0, true },  { 51.0, false }, // 0.25 and 0.53
+    };
+    for (const auto& spot : spots)
+    {
+        mouse->move (*display, atHeight (spot.hz, 0.3f));
+        EXPECT_EQ (ghost.isVisible(), spot.shows) << spot.hz << " Hz";
+        if (spot.shows)
+            EXPECT_NEAR (ghost.bw, 2.0 * std::log2 (ghost.freq / 50.0), 1e-4) << spot.hz << " Hz: as wide as the room";
+    }
+}
+
+TEST_F (BandEditing, WheelOverTheGhostChangesTheWidthItPrefers)
 {
     setBands ({ { 1, 67.082, 4.3219, 0.0 } }); // 15 .. 300 Hz
     auto& ghost = *display->ghostBand;
-
-    mouse->move (*display, atHeight (150.0, 0.5f));
-    EXPECT_FALSE (ghost.isVisible()) << "inside band 1";
-
-    mouse->move (*display, atHeight (2000.0, 0.5f));
+    const auto at = atHeight (2000.0, 0.5f);
+    mouse->move (*display, at);
     ASSERT_TRUE (ghost.isVisible());
-    EXPECT_NEAR (ghost.freq, 2000.0, 40.0);
-    EXPECT_FLOAT_EQ (ghost.bw, 1.0f);
-    const Band added { 1, ghost.freq, 1.0, 0.0 };
+    mouse->wheel (*display, at, 0.2f);
+    EXPECT_NEAR (ghost.preferredBw, 1.0f + 0.2805f, 1e-4f);
+    EXPECT_NEAR (ghost.bw, ghost.preferredBw, 1e-6f);
+    EXPECT_FALSE (undo().canUndo()) << "the ghost is no band";
+}
 
-    mouse->click (*display, atHeight (2000.0, 0.5f));
-    EXPECT_FALSE (ghost.isVisible());
-    expectBand (1, added, "the first free band takes the ghost");
-    EXPECT_TRUE (viewer (1).selected);
-    expectOneUndoStep (1, { 0, 1000.0, 0.5, 0.0 }, added, "add");
-
-    // Near a band the ghost narrows to the room there, and a spot too
-    // narrow for 0.2 octave shows none.
-    mouse->pause();
-    mouse->move (*display, atHeight (340.0, 0.5f));
-    ASSERT_TRUE (ghost.isVisible());
-    EXPECT_LT (ghost.bw, 0.4f);
-    EXPECT_FLOAT_EQ (ghost.preferredBw, 1.0f);
-    mouse->move (*display, atHeight (310.0, 0.5f));
-    EXPECT_FALSE (ghost.isVisible());
+TEST_F (BandEditing, GhostShowsAPlusCutOutOfItsArea)
+{
+    allBandsOff();
+    const auto background = display->getColour (cid::dispbackground);
+    auto& ghost = *display->ghostBand;
+    ghost.freq = 1000.0f;
+    ghost.bw = 2.0f;
+    ghost.setVisible (true);
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = snapshot (*display, scale);
+        const float cx = display->frequencyAxis.toPixel (1000.0);
+        auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+        const auto plain = at (cx, 60.0f);
+        EXPECT_GT (plain.getBrightness(), background.getBrightness() + 0.02f);
+        // The plus's centre and arms show the background through.
+        using brivane::test::colourDistance;
+        EXPECT_LT (colourDistance (at (cx, 14.0f), background), 8) << scale;
+        EXPECT_LT (colourDistance (at (cx, 11.5f), background), 8) << scale;
+        EXPECT_LT (colourDistance (at (cx + 2.5f, 14.0f), background), 8) << scale;
+        // Beside the plus, the area again.
+        EXPECT_LT (colourDistance (at (cx + 12.0f, 14.0f), plain), 8) << scale;
+    }
 }
 
 TEST_F (BandEditing, WithFourBandsTheGhostNeverShowsAndAClickOnlyDeselects)
@@ -163,6 +193,8 @@ TEST_F (BandEditing, WithFourBandsTheGhostNeverShowsAndAClickOnlyDeselects)
     EXPECT_FALSE (viewer (1).selected);
     mouse->click (*display, atHeight (15000.0, 0.5f));
     EXPECT_FALSE (undo().canUndo());
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (band (b).mode, 1) << b;
 }
 
 TEST_F (BandEditing, CentreDragStopsAtTheNeighbour)
@@ -213,6 +245,44 @@ TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
     mouse->pause();
     mouse->drag (*display, from, from + juce::Point<float> (octave * 3.0f, 0.0f), shift);
     EXPECT_NEAR (band (1).bw, 2.0 * std::log2 (1000.0 / 300.0), 1e-3);
+}
+
+// A band alone widens until the graph's room (15 Hz .. 22 kHz about its
+// centre) or the bandwidth range's top, whichever comes first. The room
+// about 574 Hz is 10.5 octaves; a band reaching far below the graph can only
+// reach the range's top.
+TEST_F (BandEditing, WideningStopsAtTheRoomOrTheBandwidthRangesMaximum)
+{
+    const double rangeTop = brivane::bandWidthRange.getMaximum();
+    ASSERT_EQ (rangeTop, 12.0);
+    const double room = 2.0 * std::log2 (std::min (22000.0 / 574.0, 574.0 / 15.0));
+    const float octave = (float) display->frequencyAxis.scale;
+
+    const struct { const char* name; Band start; std::function<void()> widen; Band after; } cases[] = {
+        { "shift drag", { 1, 574.0, 2.0, 0.0 },
+          [&] { mouse->drag (*display, atHeight (574.0, 0.3f), atHeight (574.0, 0.3f) + juce::Point<float> (5.0f * octave, 0.0f), shift); },
+          { 1, 574.0, room, 0.0 } },
+        { "wheel", { 1, 574.0, 2.0, 0.0 },
+          [&] {
+              for (int notch = 0; notch < 8; ++notch)
+                  mouse->wheel (*display, atHeight (574.0, 0.3f), 1.0f);
+          },
+          { 1, 574.0, room, 0.0 } },
+        // 2.5 .. 160 Hz: the high edge taken to the graph's end would make
+        // 13 octaves; the range's top keeps the low edge, 2.5 Hz * 2^12.
+        { "high edge", { 1, 20.0, 6.0, 0.0 },
+          [&] { mouse->drag (*display, atHeight (160.0, 0.3f), atHeight (21000.0, 0.3f)); },
+          { 1, 2.5 * std::exp2 (rangeTop / 2.0), rangeTop, 0.0 } },
+    };
+    for (const auto& c : cases)
+    {
+        setBands ({ c.start });
+        mouse->pause();
+        mouse->move (*display, atHeight (c.start.freq, 0.3f));
+        c.widen();
+        expectBand (0, c.after, c.name, 1e-3);
+        expectOneUndoStep (0, c.start, c.after, c.name);
+    }
 }
 
 TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
