@@ -33,7 +33,7 @@ struct BandEditing : WithProductWindow
         for (const auto& band : bands)
             setBand (b++, band);
         for (; b < 4; ++b)
-            params().setProperty (bid::bandmode[b], 0, nullptr);
+            params().setProperty (bid::bandmode[b], bandOff, nullptr);
         for (auto* v : display->bandViewers)
             v->updateLayout();
         undo().clearUndoHistory();
@@ -88,7 +88,7 @@ struct BandEditing : WithProductWindow
 
 TEST_F (BandEditing, HoverShowsTheGhostWhereThereIsRoomAndAClickAddsIt)
 {
-    setBands ({ { 1, 200.0, 2.0, 0.0 }, { 1, 2000.0, 2.0, 0.0 } }); // 100 .. 400 Hz and 1 .. 4 kHz
+    setBands ({ { bandOn, 200.0, 2.0, 0.0 }, { bandOn, 2000.0, 2.0, 0.0 } }); // 100 .. 400 Hz and 1 .. 4 kHz
     auto& ghost = *display->ghostBand;
 
     mouse->move (*display, atHeight (200.0, 0.5f));
@@ -116,7 +116,7 @@ TEST_F (BandEditing, HoverShowsTheGhostWhereThereIsRoomAndAClickAddsIt)
 
     // A click adds the ghost as the first free band, selected, in one undo step.
     mouse->move (*display, atHeight (650.0, 0.5f));
-    const Band before = band (2), added { 1, ghost.freq, 1.0, 0.0 };
+    const Band before = band (2), added { bandOn, ghost.freq, 1.0, 0.0 };
     mouse->click (*display, atHeight (650.0, 0.5f));
     EXPECT_FALSE (ghost.isVisible());
     expectBand (2, added, "the first free band takes the ghost");
@@ -128,7 +128,7 @@ TEST_F (BandEditing, HoverShowsTheGhostWhereThereIsRoomAndAClickAddsIt)
 // nothing but the rule hides the ghost.
 TEST_F (BandEditing, NoGhostWhereLessThanAFifthOfAnOctaveIsFree)
 {
-    setBands ({ { 2, 27.386127, 1.7369655, 0.0 } });
+    setBands ({ { bandTrack, 27.386127, 1.7369655, 0.0 } });
     ASSERT_FALSE (viewer (0).highEdgeHandle->isVisible());
     auto& ghost = *display->ghostBand;
 
@@ -147,7 +147,7 @@ TEST_F (BandEditing, NoGhostWhereLessThanAFifthOfAnOctaveIsFree)
 
 TEST_F (BandEditing, WheelOverTheGhostChangesTheWidthItPrefers)
 {
-    setBands ({ { 1, 67.082, 4.3219, 0.0 } }); // 15 .. 300 Hz
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 } }); // 15 .. 300 Hz
     auto& ghost = *display->ghostBand;
     const auto at = atHeight (2000.0, 0.5f);
     mouse->move (*display, at);
@@ -185,7 +185,7 @@ TEST_F (BandEditing, GhostShowsAPlusCutOutOfItsArea)
 
 TEST_F (BandEditing, WithFourBandsTheGhostNeverShowsAndAClickOnlyDeselects)
 {
-    setBands ({ { 1, 100.0, 1.0, 0.0 }, { 1, 400.0, 1.0, 0.0 }, { 1, 1600.0, 1.0, 0.0 }, { 1, 6400.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 100.0, 1.0, 0.0 }, { bandOn, 400.0, 1.0, 0.0 }, { bandOn, 1600.0, 1.0, 0.0 }, { bandOn, 6400.0, 1.0, 0.0 } });
     mouse->move (*display, at (400.0, 0.0));
     EXPECT_TRUE (viewer (1).selected) << "hovering a band selects it";
     mouse->move (*display, atHeight (15000.0, 0.5f));
@@ -194,23 +194,23 @@ TEST_F (BandEditing, WithFourBandsTheGhostNeverShowsAndAClickOnlyDeselects)
     mouse->click (*display, atHeight (15000.0, 0.5f));
     EXPECT_FALSE (undo().canUndo());
     for (int b = 0; b < 4; ++b)
-        EXPECT_EQ (band (b).mode, 1) << b;
+        EXPECT_EQ (band (b).mode, bandOn) << b;
 }
 
 TEST_F (BandEditing, CentreDragStopsAtTheNeighbour)
 {
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 3.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 3.0 } });
     mouse->move (*display, atHeight (1000.0, 0.3f));
     mouse->drag (*display, atHeight (1000.0, 0.3f), atHeight (60.0, 0.3f));
     // The low edge stops at band 1's top, 300 Hz: centre 300 * 2^0.5.
-    const Band after { 1, 300.0 * std::sqrt (2.0), 1.0, 3.0 };
+    const Band after { bandOn, 300.0 * std::sqrt (2.0), 1.0, 3.0 };
     expectBand (1, after, "centre drag", 1e-3);
-    expectOneUndoStep (1, { 1, 1000.0, 1.0, 3.0 }, after, "centre drag");
+    expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 3.0 }, after, "centre drag");
 }
 
 TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
 {
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 0.0 } });
     const float octave = (float) display->frequencyAxis.scale;
 
     // Two octaves of width per octave of travel to the right.
@@ -220,10 +220,10 @@ TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
     mouse->drag (*display, from, from + juce::Point<float> (travel, 0.0f), shift);
     EXPECT_NEAR (band (1).bw, 1.0 + 2.0 * travel / octave, 1e-3);
     EXPECT_NEAR (band (1).freq, 1000.0, 1e-3) << "widening keeps the centre";
-    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, band (1), "shift drag");
+    expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 0.0 }, band (1), "shift drag");
 
     // Ctrl: the same travel widens a twentieth as much.
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 0.0 } });
     mouse->pause();
     mouse->drag (*display, from, from + juce::Point<float> (travel, 0.0f), with (shift, ctrl));
     EXPECT_NEAR (band (1).bw, 1.0 + 0.1 * travel / octave, 1e-3);
@@ -232,16 +232,16 @@ TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
     const struct { juce::ModifierKeys keys; double widening; } notches[] = { { {}, 0.2805 }, { ctrl, 0.014025 } };
     for (const auto& n : notches)
     {
-        setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+        setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 0.0 } });
         mouse->pause();
         mouse->move (*display, from);
         mouse->wheel (*display, from, 0.2f, n.keys);
         EXPECT_NEAR (band (1).bw, 1.0 + n.widening, 1e-4);
-        expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, band (1), "wheel");
+        expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 0.0 }, band (1), "wheel");
     }
 
     // The room between the neighbours limits the width.
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 0.0 } });
     mouse->pause();
     mouse->drag (*display, from, from + juce::Point<float> (octave * 3.0f, 0.0f), shift);
     EXPECT_NEAR (band (1).bw, 2.0 * std::log2 (1000.0 / 300.0), 1e-3);
@@ -259,20 +259,20 @@ TEST_F (BandEditing, WideningStopsAtTheRoomOrTheBandwidthRangesMaximum)
     const float octave = (float) display->frequencyAxis.scale;
 
     const struct { const char* name; Band start; std::function<void()> widen; Band after; } cases[] = {
-        { "shift drag", { 1, 574.0, 2.0, 0.0 },
+        { "shift drag", { bandOn, 574.0, 2.0, 0.0 },
           [&] { mouse->drag (*display, atHeight (574.0, 0.3f), atHeight (574.0, 0.3f) + juce::Point<float> (5.0f * octave, 0.0f), shift); },
-          { 1, 574.0, room, 0.0 } },
-        { "wheel", { 1, 574.0, 2.0, 0.0 },
+          { bandOn, 574.0, room, 0.0 } },
+        { "wheel", { bandOn, 574.0, 2.0, 0.0 },
           [&] {
               for (int notch = 0; notch < 8; ++notch)
                   mouse->wheel (*display, atHeight (574.0, 0.3f), 1.0f);
           },
-          { 1, 574.0, room, 0.0 } },
+          { bandOn, 574.0, room, 0.0 } },
         // 2.5 .. 160 Hz: the high edge taken to the graph's end would make
         // 13 octaves; the range's top keeps the low edge, 2.5 Hz * 2^12.
-        { "high edge", { 1, 20.0, 6.0, 0.0 },
+        { "high edge", { bandOn, 20.0, 6.0, 0.0 },
           [&] { mouse->drag (*display, atHeight (160.0, 0.3f), atHeight (21000.0, 0.3f)); },
-          { 1, 2.5 * std::exp2 (rangeTop / 2.0), rangeTop, 0.0 } },
+          { bandOn, 2.5 * std::exp2 (rangeTop / 2.0), rangeTop, 0.0 } },
     };
     for (const auto& c : cases)
     {
@@ -287,7 +287,7 @@ TEST_F (BandEditing, WideningStopsAtTheRoomOrTheBandwidthRangesMaximum)
 
 TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
 {
-    const Band start { 1, 1000.0, 2.0, 0.0 }; // 500 .. 2000 Hz
+    const Band start { bandOn, 1000.0, 2.0, 0.0 }; // 500 .. 2000 Hz
     // The mouse lands on whole pixels, about 1.5 % apart in frequency; an
     // edge held by a limit lands exactly.
     const struct { const char* name; bool lowEdge; double to; double lo, hi; double tolerance; } cases[] = {
@@ -300,7 +300,7 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
     };
     for (const auto& c : cases)
     {
-        setBands ({ { 1, 67.082, 4.3219, 0.0 }, start });
+        setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, start });
         mouse->pause();
         const auto grip = atHeight (c.lowEdge ? 500.0 : 2000.0, 0.3f);
         mouse->move (*display, grip);
@@ -316,8 +316,8 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
 
 TEST_F (BandEditing, HighEdgeOutAndBackInWithinOneDragIsStillOneStep)
 {
-    const Band start { 1, 1000.0, 2.0, 0.0 };
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, start });
+    const Band start { bandOn, 1000.0, 2.0, 0.0 };
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, start });
     const auto grip = atHeight (2000.0, 0.3f);
     mouse->move (*display, grip);
     mouse->press (*display, grip);
@@ -334,27 +334,27 @@ TEST_F (BandEditing, HighEdgeOutAndBackInWithinOneDragIsStillOneStep)
 
 TEST_F (BandEditing, GainBarDragsAndDoubleClickResetsIt)
 {
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 6.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 6.0 } });
     mouse->move (*display, atHeight (1000.0, 0.3f));
     ASSERT_TRUE (viewer (1).gainHandle->isVisible());
     auto bar = centreOf (*viewer (1).gainHandle);
 
     mouse->doubleClick (*display, bar);
-    expectBand (1, { 1, 1000.0, 1.0, 0.0 }, "double click");
-    expectOneUndoStep (1, { 1, 1000.0, 1.0, 6.0 }, { 1, 1000.0, 1.0, 0.0 }, "double click");
+    expectBand (1, { bandOn, 1000.0, 1.0, 0.0 }, "double click");
+    expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 6.0 }, { bandOn, 1000.0, 1.0, 0.0 }, "double click");
 
     undo().clearUndoHistory();
     mouse->pause();
     bar = centreOf (*viewer (1).gainHandle);
     mouse->move (*display, bar);
     mouse->drag (*display, bar, bar - juce::Point<float> (0.0f, 400.0f));
-    expectBand (1, { 1, 1000.0, 1.0, 20.0 }, "gain stops at +20 dB");
-    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, { 1, 1000.0, 1.0, 20.0 }, "gain drag");
+    expectBand (1, { bandOn, 1000.0, 1.0, 20.0 }, "gain stops at +20 dB");
+    expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 0.0 }, { bandOn, 1000.0, 1.0, 20.0 }, "gain drag");
 }
 
 TEST_F (BandEditing, NarrowBandOffersItsGainAndCentreDot)
 {
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 0.5, 0.0 }, { 1, 5000.0, 0.6, 0.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 0.5, 0.0 }, { bandOn, 5000.0, 0.6, 0.0 } });
     mouse->move (*display, at (5000.0, -10.0));
     EXPECT_FALSE (viewer (2).gainCentreHandle->isVisible()) << "0.6 octave";
     mouse->move (*display, at (1000.0, -10.0));
@@ -367,44 +367,44 @@ TEST_F (BandEditing, NarrowBandOffersItsGainAndCentreDot)
     const auto after = band (1);
     EXPECT_NEAR (after.freq, 1414.0, 20.0);
     EXPECT_NEAR (after.gain, 8.0, 0.5);
-    expectOneUndoStep (1, { 1, 1000.0, 0.5, 0.0 }, after, "gain and centre");
+    expectOneUndoStep (1, { bandOn, 1000.0, 0.5, 0.0 }, after, "gain and centre");
 }
 
 TEST_F (BandEditing, TrackHandleSwitchesTheLowestBandToTrackingAndBack)
 {
-    setBands ({ { 1, 1000.0, 1.0, 0.0 }, { 1, 200.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 1000.0, 1.0, 0.0 }, { bandOn, 200.0, 1.0, 0.0 } });
     mouse->move (*display, atHeight (1000.0, 0.3f));
     EXPECT_FALSE (viewer (0).trackPitchHandle->isVisible()) << "only the lowest band offers tracking";
     mouse->move (*display, atHeight (200.0, 0.3f));
     auto& fork = *viewer (1).trackPitchHandle;
     ASSERT_TRUE (fork.isVisible());
 
-    const Band tracking { 2, 27.386127, 1.7369655, 0.0 };
+    const Band tracking { bandTrack, 27.386127, 1.7369655, 0.0 };
     mouse->move (*display, centreOf (fork));
     mouse->click (*display, centreOf (fork));
     expectBand (1, tracking, "track");
     EXPECT_TRUE (fork.active);
     EXPECT_FALSE (viewer (1).lowEdgeHandle->isVisible());
-    expectOneUndoStep (1, { 1, 200.0, 1.0, 0.0 }, tracking, "track");
+    expectOneUndoStep (1, { bandOn, 200.0, 1.0, 0.0 }, tracking, "track");
 
     mouse->pause();
     mouse->move (*display, centreOf (fork));
     mouse->click (*display, centreOf (fork));
-    expectBand (1, { 1, 27.386127, 1.7369655, 0.0 }, "back on; still 15..50 Hz");
+    expectBand (1, { bandOn, 27.386127, 1.7369655, 0.0 }, "back on; still 15..50 Hz");
 
     // Dragging a tracking band to the right turns tracking off.
-    params().setProperty (bid::bandmode[1], 2, nullptr);
+    params().setProperty (bid::bandmode[1], bandTrack, nullptr);
     undo().clearUndoHistory();
     mouse->pause();
     const auto column = atHeight (30.0, 0.3f);
     mouse->move (*display, column);
     mouse->drag (*display, column, column + juce::Point<float> (20.0f, 0.0f));
-    EXPECT_EQ (band (1).mode, 1);
+    EXPECT_EQ (band (1).mode, bandOn);
 }
 
 TEST_F (BandEditing, DeleteRemovesTheSelectedBandButNeverTheLast)
 {
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 0.0 } });
     const auto press = [&] (juce::ModifierKeys keys)
     {
         juce::ModifierKeys::currentModifiers = keys;
@@ -415,36 +415,36 @@ TEST_F (BandEditing, DeleteRemovesTheSelectedBandButNeverTheLast)
     mouse->move (*display, atHeight (1000.0, 0.3f));
     ASSERT_TRUE (viewer (1).hasKeyboardFocus (false));
     press (shift);
-    EXPECT_EQ (band (1).mode, 1) << "Shift+Delete does nothing";
+    EXPECT_EQ (band (1).mode, bandOn) << "Shift+Delete does nothing";
     press ({});
-    EXPECT_EQ (band (1).mode, 0);
-    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, { 0, 1000.0, 1.0, 0.0 }, "delete");
+    EXPECT_EQ (band (1).mode, bandOff);
+    expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 0.0 }, { bandOff, 1000.0, 1.0, 0.0 }, "delete");
 
     mouse->pause();
     mouse->move (*display, atHeight (100.0, 0.3f));
     ASSERT_TRUE (viewer (0).hasKeyboardFocus (false));
     EXPECT_FALSE (viewer (0).removeHandle->isVisible()) << "no remove icon on the last band";
     press ({});
-    EXPECT_EQ (band (0).mode, 1) << "the last band stays";
+    EXPECT_EQ (band (0).mode, bandOn) << "the last band stays";
 
     // The remove icon of a selected band, with another band on.
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, { 1, 1000.0, 1.0, 0.0 } });
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, { bandOn, 1000.0, 1.0, 0.0 } });
     mouse->pause();
     mouse->move (*display, atHeight (1000.0, 0.3f));
     auto& cross = *viewer (1).removeHandle;
     ASSERT_TRUE (cross.isVisible());
     mouse->move (*display, centreOf (cross));
     mouse->click (*display, centreOf (cross));
-    EXPECT_EQ (band (1).mode, 0);
-    expectOneUndoStep (1, { 1, 1000.0, 1.0, 0.0 }, { 0, 1000.0, 1.0, 0.0 }, "remove icon");
+    EXPECT_EQ (band (1).mode, bandOff);
+    expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 0.0 }, { bandOff, 1000.0, 1.0, 0.0 }, "remove icon");
 }
 
 TEST_F (BandEditing, ABandInsideAnotherKeepsItsValuesWhenDraggedOrWheeled)
 {
     // Band 2's centre, 200 Hz, lies inside band 1 (15 .. 300 Hz), as
     // automation or a preset can leave it: there is no free room.
-    const Band inside { 1, 200.0, 1.0, 0.0 };
-    setBands ({ { 1, 67.082, 4.3219, 0.0 }, inside });
+    const Band inside { bandOn, 200.0, 1.0, 0.0 };
+    setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, inside });
     viewer (1).toFront (false);
     const auto grip = atHeight (1000.0, 0.3f);
     const auto column = atHeight (std::sqrt (200.0 * 282.8), 0.3f); // band 2's upper half, over band 1's span

@@ -50,19 +50,19 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
     };
     const State states[] = {
         { "band-wide-selected", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, { 1, 1000.0, 3.0, 6.0 });
+              setBand (0, { bandOn, 1000.0, 3.0, 6.0 });
               d.bandViewers[0]->setSelected (true);
           },
           [] (qrel::SpectrumDisplay& d) { return d.bandViewers[0]->gainHandle->isVisible() && ! d.bandViewers[0]->gainCentreHandle->isVisible(); } },
         { "band-narrow-dot", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, { 1, 67.082, 4.3219, 0.0 });
-              setBand (1, { 1, 2000.0, 0.4, 8.0 });
+              setBand (0, { bandOn, 67.082, 4.3219, 0.0 });
+              setBand (1, { bandOn, 2000.0, 0.4, 8.0 });
               d.bandViewers[1]->setSelected (true);
           },
           [] (qrel::SpectrumDisplay& d) { return d.bandViewers[1]->gainCentreHandle->isVisible() && d.bandViewers[1]->removeHandle->isVisible(); } },
         { "band-track", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, { 2, 27.386127, 1.7369655, 4.0 });
-              setBand (1, { 1, 3000.0, 1.0, 0.0 });
+              setBand (0, { bandTrack, 27.386127, 1.7369655, 4.0 });
+              setBand (1, { bandOn, 3000.0, 1.0, 0.0 });
               processor->pluginData.getChildWithName (qrel::id::vd).setProperty (bid::f0trackfreq, 110.0, nullptr);
               d.bandViewers[0]->setSelected (true);
           },
@@ -72,15 +72,15 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
                      && v.trackUpperFreq == 110.0f;
           } },
         { "band-ghost", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, { 1, 67.082, 4.3219, 0.0 });
+              setBand (0, { bandOn, 67.082, 4.3219, 0.0 });
               mouse->move (d, { d.frequencyAxis.toPixel (2500.0), 60.0f });
           },
           [] (qrel::SpectrumDisplay& d) { return d.ghostBand->isVisible(); } },
         { "band-four", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, { 1, 67.082, 4.3219, 3.0 });
-              setBand (1, { 1, 600.0, 1.2, -6.0 });
-              setBand (2, { 1, 2500.0, 0.35, 10.0 });
-              setBand (3, { 1, 9000.0, 1.5, 0.0 });
+              setBand (0, { bandOn, 67.082, 4.3219, 3.0 });
+              setBand (1, { bandOn, 600.0, 1.2, -6.0 });
+              setBand (2, { bandOn, 2500.0, 0.35, 10.0 });
+              setBand (3, { bandOn, 9000.0, 1.5, 0.0 });
               d.bandViewers[3]->setSelected (true);
           },
           [] (qrel::SpectrumDisplay& d) { return d.bandViewers[3]->removeHandle->isVisible() && d.bandViewers[2]->centreHandle->isVisible(); } },
@@ -96,7 +96,7 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
             v->setSelected (false);
         display->ghostBand->setVisible (false);
         for (int b = 0; b < 4; ++b)
-            params().setProperty (bid::bandmode[b], 0, nullptr);
+            params().setProperty (bid::bandmode[b], bandOff, nullptr);
         setup (*display);
         for (auto* v : display->bandViewers)
             v->updateLayout();

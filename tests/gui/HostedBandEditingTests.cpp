@@ -59,7 +59,7 @@ TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndO
     // Where band 1's column and its track handle lie in the window, read
     // from the in-process window of the same code and settings.
     auto& band1 = *display->bandViewers[0];
-    ASSERT_EQ (band1.mode, 1);
+    ASSERT_EQ (band1.mode, bandOn);
     const auto columnAt = editor->getLocalPoint (display, juce::Point<int> ((int) display->frequencyAxis.toPixel (100.0), display->getHeight() / 3));
     auto& fork = *band1.trackPitchHandle;
     const auto forkAt = editor->getLocalPoint (&fork, fork.getLocalBounds().getCentre());

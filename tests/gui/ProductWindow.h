@@ -87,7 +87,7 @@ struct WithProductWindow : WithProcessor
     void allBandsOff()
     {
         for (int b = 0; b < 4; ++b)
-            params().setProperty (brivane::id::bandmode[b], 0, nullptr);
+            params().setProperty (brivane::id::bandmode[b], bandOff, nullptr);
     }
 
     juce::ValueTree vdTree() const { return processor->pluginData.getChildWithName (qrel::id::vd); }

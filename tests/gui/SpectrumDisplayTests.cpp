@@ -162,8 +162,8 @@ TEST_F (SpectrumDisplayTest, BypassHidesTheLayersAndReleasingItStartsEmpty)
 TEST_F (SpectrumDisplayTest, FreeRangeLiesBetweenTheNeighbouringBands)
 {
     allBandsOff();
-    setBand (0, { 1, 200.0, 2.0, 0.0 });  // 100..400 Hz
-    setBand (1, { 1, 2000.0, 2.0, 0.0 }); // 1..4 kHz
+    setBand (0, { bandOn, 200.0, 2.0, 0.0 });  // 100..400 Hz
+    setBand (1, { bandOn, 2000.0, 2.0, 0.0 }); // 1..4 kHz
     auto* first = display->bandViewers[0];
 
     struct Case
@@ -192,7 +192,7 @@ TEST_F (SpectrumDisplayTest, FreeRangeLiesBetweenTheNeighbouringBands)
     }
 
     // A tracking band holds 15..50 Hz, wherever the pitch is.
-    setBand (2, { 2, 27.386127, 1.7369655, 0.0 });
+    setBand (2, { bandTrack, 27.386127, 1.7369655, 0.0 });
     vdTree().setProperty (bid::f0trackfreq, 400.0, nullptr);
     EXPECT_EQ (display->findFreeRange (40.0f, nullptr).maxBandwidth, 0.0f);
     EXPECT_NEAR (display->findFreeRange (60.0f, nullptr).low, 50.0f, 1e-4f);
@@ -200,7 +200,7 @@ TEST_F (SpectrumDisplayTest, FreeRangeLiesBetweenTheNeighbouringBands)
 
 TEST_F (SpectrumDisplayTest, TrackedPitchMovesTheUpperEdgeOfTrackingBandsOnly)
 {
-    setBand (1, { 2, 27.386127, 1.7369655, 0.0 });
+    setBand (1, { bandTrack, 27.386127, 1.7369655, 0.0 });
     auto* tracking = display->bandViewers[1];
     auto* plain = display->bandViewers[0];
     EXPECT_EQ (tracking->trackUpperFreq, 50.0f); // no pitch yet
@@ -237,7 +237,7 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
     const auto empty = row();
 
     // 500 Hz .. 2 kHz: strongest at both edges, untouched half way.
-    setBand (0, { 1, 1000.0, 2.0, 0.0 });
+    setBand (0, { bandOn, 1000.0, 2.0, 0.0 });
     auto b = row();
     const float lo = display->frequencyAxis.toPixel (500.0), hi = display->frequencyAxis.toPixel (2000.0);
     EXPECT_NEAR (brightestNear (b, lo, 6), lo, 2.0f);
@@ -248,14 +248,14 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
 
     // Spanning the whole axis: no edges at all, only the edge handles'
     // lines held at the borders.
-    setBand (0, { 1, 574.0, 11.0, 0.0 });
+    setBand (0, { bandOn, 574.0, 11.0, 0.0 });
     EXPECT_TRUE (display->bandViewers[0]->fullRange);
     b = row();
     for (size_t x = 2; x + 2 < b.size(); ++x)
         ASSERT_NEAR (b[x], empty[x], 0.01f) << x;
 
     // Tracking: a single edge a quarter octave above the tracked pitch.
-    setBand (0, { 2, 27.386127, 1.7369655, 0.0 });
+    setBand (0, { bandTrack, 27.386127, 1.7369655, 0.0 });
     vdTree().setProperty (brivane::id::f0trackfreq, 120.0, nullptr);
     b = row();
     const float edge = display->frequencyAxis.toPixel (120.0 * std::exp2 (0.25));

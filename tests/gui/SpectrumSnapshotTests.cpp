@@ -117,14 +117,14 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     display->screenshotMode = false;
 
     // Four bands: band 1 as before (15..300 Hz), three more across the range.
-    setBand (1, { 1, 1000.0, 1.0, 6.0 });
-    setBand (2, { 1, 4000.0, 0.4, -6.0 });
-    setBand (3, { 2, 27.386127, 1.7369655, 0.0 });
+    setBand (1, { bandOn, 1000.0, 1.0, 6.0 });
+    setBand (2, { bandOn, 4000.0, 0.4, -6.0 });
+    setBand (3, { bandTrack, 27.386127, 1.7369655, 0.0 });
     play (0.5);
     save ("four-bands");
-    setBand (1, { 0, 1000.0, 1.0, 0.0 });
-    setBand (2, { 0, 4000.0, 0.4, 0.0 });
-    setBand (3, { 0, 27.386127, 1.7369655, 0.0 });
+    setBand (1, { bandOff, 1000.0, 1.0, 0.0 });
+    setBand (2, { bandOff, 4000.0, 0.4, 0.0 });
+    setBand (3, { bandOff, 27.386127, 1.7369655, 0.0 });
     vdTree().removeProperty (bid::f0trackfreq, nullptr);
     play (1.5);
     save ("one-band");

@@ -107,7 +107,7 @@ struct MainWindowSnapshots : WithProductWindow
 TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
 {
     showOnDesktop();
-    setBand (0, { 1, 110.0, 1.0, 0.0 });
+    setBand (0, { bandOn, 110.0, 1.0, 0.0 });
     params().setProperty (bid::dynamics, 0.5, nullptr);
 
     // Each state from the default one, with the part of the window it changes.
@@ -137,7 +137,11 @@ TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
           [this] {
               const int children = gui->getNumChildComponents();
               juce::PopupMenu::dismissAllActiveMenus();
-              EXPECT_TRUE (brivane::test::pumpUntil ([&] { return gui->getNumChildComponents() == children - 1; })); },
+              // The menu goes, and the button lets go of the pointer once the
+              // desktop sees it elsewhere.
+              EXPECT_TRUE (brivane::test::pumpUntil ([&] {
+                  return gui->getNumChildComponents() == children - 1 && gui->sizeButton->getState() == juce::Button::buttonNormal;
+              })); },
           { 380, 300, 100, 70 } },
     };
 
