@@ -190,6 +190,6 @@ TEST_F (SpectrumSnapshots, DrawnPeakOfAToneSitsAtThePublishedLevelAndFrequency)
             }
     ASSERT_GE (drawnX, 0);
 
-    EXPECT_NEAR (drawnX + 0.5f, display->frequencyAxis.toPixel (pointHz (peak)), 3.0f) << "frequency";
+    EXPECT_NEAR (drawnX + 0.5f, display->frequencyAxis.toPixel (pointHz (peak)), 2.0f) << "frequency";
     EXPECT_NEAR (drawnY + 0.5f, display->secondaryLevelAxis.toPixel (peakDb), 1.5f) << "level " << peakDb << " dB";
 }
