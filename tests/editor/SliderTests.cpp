@@ -5,6 +5,8 @@
 #include "tests/host/TestHost.h"
 #include "tests/support/PeerMouse.h"
 
+#include <cmath>
+
 namespace
 {
 using juce::ModifierKeys;
@@ -91,6 +93,10 @@ struct SliderWindow : WithLookNFeel
     }
 
     double value() const { return (double) tree[prop]; }
+
+    // The slider and the state agree: the slider's asynchronous write, or the
+    // state's change reaching the slider, has happened.
+    bool inStep() const { return std::abs (value() - 100.0 * slider.getValue()) < 1e-3; }
 };
 
 TEST_F (SliderWindow, GesturesSetTheValueAndLeaveOneUndoStepAtMost)
@@ -133,13 +139,13 @@ TEST_F (SliderWindow, GesturesSetTheValueAndLeaveOneUndoStepAtMost)
     {
         tree.setProperty (prop, c.start, nullptr);
         bind (c.vertical);
-        brivane::test::pumpMessages (5);
+        ASSERT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); })) << c.name;
         undo.clearUndoHistory();
         undo.beginNewTransaction();
         pointer->pause(); // no double-click with the previous case's last press
 
         c.gesture (*this);
-        brivane::test::pumpMessages (10); // mouse and key edits are written asynchronously
+        EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); })) << c.name; // edits are written asynchronously
         EXPECT_NEAR (value(), c.expected, 1e-3) << c.name;
 
         int steps = 0;
@@ -147,8 +153,8 @@ TEST_F (SliderWindow, GesturesSetTheValueAndLeaveOneUndoStepAtMost)
             ++steps;
         EXPECT_EQ (steps, c.undoSteps) << c.name;
         EXPECT_NEAR (value(), c.start, 1e-3) << c.name << ": undone";
-        brivane::test::pumpMessages (5);
-        EXPECT_NEAR (slider.getValue(), c.start / 100.0, 1e-4) << c.name << ": the slider follows the undo";
+        EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); })) << c.name << ": the slider follows the undo";
+        EXPECT_NEAR (slider.getValue(), c.start / 100.0, 1e-4) << c.name;
     }
 }
 
@@ -166,7 +172,7 @@ TEST_F (SliderWindow, HeldButtonBlocksTheWheelAndCtrlReleaseContinuesTheDrag)
     mouse (at (50) + juce::Point<float> (0, -176), held.withFlags (ModifierKeys::ctrlModifier));
     mouse (at (50) + juce::Point<float> (0, -176 - 8.8f), held);
     mouse (at (50) + juce::Point<float> (0, -176 - 8.8f), {});
-    brivane::test::pumpMessages (10);
+    EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); }));
     EXPECT_NEAR (value(), 60.0, 1e-3);
 }
 
@@ -175,13 +181,12 @@ TEST_F (SliderWindow, OutsideChangesMoveTheSliderWithoutWriting)
     bind (true);
     undo.clearUndoHistory();
     tree.setProperty (prop, 20.0, nullptr); // automation or a preset
-    brivane::test::pumpMessages (10);
+    EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); }));
     EXPECT_NEAR (slider.getValue(), 0.2, 1e-6);
     EXPECT_FALSE (undo.canUndo());
 
     tree.setProperty (prop, 250.0, nullptr); // out of range: shown at the end, kept in the state
-    brivane::test::pumpMessages (10);
-    EXPECT_EQ (slider.getValue(), 1.0);
+    EXPECT_TRUE (brivane::test::pumpUntil ([this] { return slider.getValue() == 1.0; }));
     EXPECT_EQ (value(), 250.0);
     EXPECT_FALSE (undo.canUndo());
 }
