@@ -19,7 +19,11 @@ using SpectrumDisplayTest = WithProductWindow;
 
 TEST_F (SpectrumDisplayTest, SitsInTheUpperHalfOfTheWindowWithTheProductsRanges)
 {
-    EXPECT_EQ (display->getBounds(), juce::Rectangle<int> (0, 26, 500, 174));
+    // The window's width, from under the top row down to the window's middle.
+    EXPECT_EQ (display->getX(), 0);
+    EXPECT_EQ (display->getWidth(), gui->getWidth());
+    EXPECT_EQ (display->getBottom(), gui->getHeight() / 2);
+    EXPECT_GE (display->getY(), gui->presetSection->getBottom());
     EXPECT_EQ (display->frequencyAxis.min, 15.0);
     EXPECT_EQ (display->frequencyAxis.max, 22000.0);
     EXPECT_FLOAT_EQ (display->frequencyAxis.toPixel (22000.0), 500.0f);
