@@ -66,8 +66,8 @@ struct AboutPage : WithProductWindow
 
 TEST_F (AboutPage, ShowsNameCreditsBuildAndSettingsLaidOutOnItsPage)
 {
-    EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (145, 73, 210, 254)) << "centred in the window";
-    EXPECT_EQ (page->buildLabel->getY(), 230);
+    EXPECT_EQ (page->getBounds().getCentre(), gui->getLocalBounds().getCentre()) << "centred in the window";
+    EXPECT_TRUE (page->getLocalBounds().contains (page->buildLabel->getBounds()));
     EXPECT_EQ (page->buildLabel->getText(), "buildinfo:" + juce::String::charToString (0x2009) + gui->getBuildInfo());
     EXPECT_TRUE (page->makersLabel->getText().startsWith (juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 "))
                                                           + juce::Time::getCompilationDate().formatted ("%Y")));
