@@ -13,9 +13,9 @@ inline juce::ModifierKeys with (juce::ModifierKeys a, juce::ModifierKeys b)
 // Real input for a window on the desktop, injected through its peer as the
 // windowing system would deliver it. Points are given in a target
 // component's own coordinates; JUCE's current modifier keys are set to match
-// each event, since editor code reads them. Events are at least 20 ms apart
-// and never earlier than the real clock, so double clicks happen only where
-// asked for (doubleClick) and pause() separates gestures.
+// each event, since editor code reads them. Events are 20 ms apart (never
+// earlier than the real clock): two clicks on one spot make a double click,
+// as a user's would, unless pause() lies between them.
 struct PeerMouse
 {
     explicit PeerMouse (juce::Component& w) : window (w) {}
