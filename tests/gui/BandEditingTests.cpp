@@ -26,7 +26,7 @@ struct BandEditing : WithProductWindow
         showOnDesktop();
     }
 
-    // Bands 1..4 as given (mode 0 for the rest), then a clean undo history.
+    // Bands 1..4 as given (off for the rest), then a clean undo history.
     void setBands (std::initializer_list<Band> bands)
     {
         int b = 0;
@@ -393,7 +393,7 @@ TEST_F (BandEditing, TrackHandleSwitchesTheLowestBandToTrackingAndBack)
     expectBand (1, { bandOn, 27.386127, 1.7369655, 0.0 }, "back on; still 15..50 Hz");
 
     // Dragging a tracking band to the right turns tracking off.
-    params().setProperty (bid::bandmode[1], bandTrack, nullptr);
+    setBand (1, { bandTrack, band (1).freq, band (1).bw, band (1).gain });
     undo().clearUndoHistory();
     mouse->pause();
     const auto column = atHeight (30.0, 0.3f);

@@ -95,8 +95,7 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
         for (auto* v : display->bandViewers)
             v->setSelected (false);
         display->ghostBand->setVisible (false);
-        for (int b = 0; b < 4; ++b)
-            params().setProperty (bid::bandmode[b], bandOff, nullptr);
+        allBandsOff();
         setup (*display);
         for (auto* v : display->bandViewers)
             v->updateLayout();
