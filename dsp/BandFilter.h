@@ -3,6 +3,7 @@
 #include "dsp/BiquadCascade.h"
 #include "dsp/Spans.h"
 
+#include <algorithm>
 #include <cstdint>
 
 enum class BandFilterType : int32_t
@@ -96,6 +97,13 @@ struct BandFilter
     void setActive (bool on) noexcept;
     // Re-designs when the phase mode changed.
     void setMatchPhase (bool match) noexcept;
+
+    // Filters the block's first numChannels channels in place, at most as
+    // many as were prepared.
+    void process (float* const* channels, int numSamples, int numChannels) noexcept
+    {
+        cascade.process (channels, numSamples, std::min (channelCount, numChannels));
+    }
 
     // The owner loaded the completed impulse: the next design change renders anew.
     void impulseTaken() noexcept { renderState = 0; }

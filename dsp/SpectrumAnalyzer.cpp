@@ -1,5 +1,7 @@
 #include "dsp/SpectrumAnalyzer.h"
 
+#include "dsp/SpectrumAxis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -434,19 +436,20 @@ void computeLogFrequencyCurve (FloatSpan magnitudes, double sampleRate, FloatSpa
     const auto binOf = [B, sampleRate] (double f) { return f * 2.0 * double (B) / sampleRate; };
     const auto clampBin = [B] (int i) { return std::clamp (i, 0, B - 1); };
 
-    const double r = n > 1 ? std::pow (22000.0 / 15.0, 1.0 / double (n - 1)) : 1.0;
+    constexpr float lowest = spectrumAxis::lowestFrequency, highest = spectrumAxis::highestFrequency;
+    const double r = n > 1 ? std::pow (double (highest) / double (lowest), 1.0 / double (n - 1)) : 1.0;
 
     // Where neighbouring points are less than three bins apart, interpolate.
     int split = n;
     if (n > 1)
     {
-        const double rs = std::pow (double (22000.0f / 15.0f), 1.0 / double (n - 1));
+        const double rs = std::pow (double (highest / lowest), 1.0 / double (n - 1));
         const double k = std::round (std::log (0.1 * sampleRate / (double (B) * (rs - 1.0))) / std::log (rs));
         split = int (std::clamp (k, 0.0, double (n)));
     }
 
-    double f = 15.0;
-    int o = int (std::floor (float (binOf (15.0))));
+    double f = double (lowest);
+    int o = int (std::floor (float (binOf (double (lowest)))));
     float p0 = toDb (mag[clampBin (o - 1)]), p1 = toDb (mag[clampBin (o)]);
     float p2 = toDb (mag[clampBin (o + 1)]), p3 = toDb (mag[clampBin (o + 2)]);
 

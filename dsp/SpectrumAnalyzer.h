@@ -125,6 +125,11 @@ public:
 
     // Message thread: true once per new spectrum since the last call.
     bool takeNewData() noexcept { return hasNewData.exchange (false, std::memory_order_acquire); }
+    // Message thread: gives back what takeNewData took, for a reader that
+    // could not use it yet.
+    void keepNewData() noexcept { hasNewData.store (true, std::memory_order_release); }
+    // Audio thread: the number of spectra handed over so far.
+    uint32_t handOverCount() const noexcept { return framesHandedOver; }
 
     // Message thread: builds the display curve of the latest spectrum,
     // smoothed when smoothingWidth is above 0.01, into 'curve' (see
@@ -184,7 +189,7 @@ private:
     AlignedBuffer<float> readerCopy; // the message thread's copy of display
 };
 
-// Turns curve.size points of a logarithmic 15 Hz .. 22 kHz axis into dB from
+// Turns curve.size points of a logarithmic 15 Hz .. 22 kHz axis (spectrumAxis) into dB from
 // magnitudes.size linear bins (bin spacing sampleRate / (2 x bins)). Where
 // points lie closer than three bins apart a cubic B-spline through the bin
 // levels is sampled; above, each point is the mean of the bins it covers.

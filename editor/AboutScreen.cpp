@@ -69,7 +69,8 @@ AboutScreen::AboutScreen (PluginEditor* editor) : PluginComponent (editor)
     setSize (210, 254);
 
     globalParams = getStateChild (id::globalparams);
-    tooltipsToggle->getToggleStateValue().referTo (globalParams.getPropertyAsValue (id::tooltips, getUndoManager()));
+    tooltipsBinding = std::make_unique<ToggleBinding> (*tooltipsToggle, globalParams, id::tooltips, getUndoManager());
+    tooltipsBinding->sendInitialUpdate();
 
     for (auto* button : { updateButton.get(), manualButton.get(), websiteButton.get(), contributorButton.get() })
     {
@@ -86,6 +87,7 @@ AboutScreen::AboutScreen (PluginEditor* editor) : PluginComponent (editor)
 
 AboutScreen::~AboutScreen()
 {
+    tooltipsBinding.reset();
     tooltipsToggle.reset();
     manualButton.reset();
     contributorButton.reset();

@@ -2,6 +2,7 @@
 
 #include "editor/CachedImagePainter.h"
 #include "editor/PluginEditor.h"
+#include "editor/ToggleBinding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,7 @@ public:
     std::unique_ptr<juce::TextButton> contributorButton;
     std::unique_ptr<juce::TextButton> manualButton;
     std::unique_ptr<juce::ToggleButton> tooltipsToggle;
+    std::unique_ptr<ToggleBinding> tooltipsBinding;
     CachedImagePainter backgroundPainter;
 
 private:

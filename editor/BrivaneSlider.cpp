@@ -82,9 +82,18 @@ void BrivaneSlider::attachWithParamRange (juce::ValueTree tree, juce::Identifier
     repaint();
 }
 
-void BrivaneSlider::setThumbTextOffset (juce::Point<float> offset)
+void BrivaneSlider::setLook (const Look& look)
 {
-    thumbTextOffset = offset;
+    isVertical = look.vertical;
+    barColour = look.bar;
+    backgroundColour = look.background;
+    trackPainter.clearImage = backgroundColour.getAlpha() == 0;
+    thumbText = look.thumbText;
+    thumbTextOffset = look.thumbTextOffset;
+    showZeroMark = look.zeroMark;
+    trackPainter.image.reset();
+    thumbPainter.image.reset();
+    resized();
     repaint();
 }
 

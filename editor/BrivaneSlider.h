@@ -22,7 +22,22 @@ public:
     // Binds (or re-binds) the slider to a property of the tree.
     void attachWithParamRange (juce::ValueTree tree, juce::Identifier id, const ParameterRange* range,
                                juce::UndoManager* undoManager);
-    void setThumbTextOffset (juce::Point<float> offset);
+
+    // What the slider looks like, apart from its value and its bar's origin.
+    struct Look
+    {
+        bool vertical = true;
+        juce::Colour bar;
+        // Transparent: only the track is drawn, on a cleared image.
+        juce::Colour background;
+        juce::String thumbText;
+        juce::Point<float> thumbTextOffset;
+        bool zeroMark = false;
+    };
+    // Takes the look and drops the cached track and thumb images, which the
+    // next paint draws in it.
+    void setLook (const Look& look);
+
     // The bar starts at this plain value when it lies in the range.
     void setBarOriginValue (float plainValue);
 

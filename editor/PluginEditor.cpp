@@ -16,49 +16,6 @@ std::atomic<int> lookNFeelUsers { 0 };
 } // namespace
 
 //==============================================================================
-MessageThreadRelay::MessageThreadRelay (juce::ValueTree::Listener& t) : target (t) {}
-
-MessageThreadRelay::~MessageThreadRelay()
-{
-    alive.reset();
-}
-
-template <typename Call>
-void MessageThreadRelay::deliver (Call&& call)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        call (target);
-        return;
-    }
-
-    std::weak_ptr<MessageThreadRelay*> weak = alive;
-    juce::MessageManager::callAsync ([weak, call = std::forward<Call> (call)]() mutable
-    {
-        if (auto self = weak.lock())
-            call ((*self)->target);
-    });
-}
-
-void MessageThreadRelay::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    deliver ([tree = juce::ValueTree (tree), property] (juce::ValueTree::Listener& l) mutable
-             { l.valueTreePropertyChanged (tree, property); });
-}
-
-void MessageThreadRelay::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
-{
-    deliver ([parent = juce::ValueTree (parent), child = juce::ValueTree (child)] (juce::ValueTree::Listener& l) mutable
-             { l.valueTreeChildAdded (parent, child); });
-}
-
-void MessageThreadRelay::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)
-{
-    deliver ([parent = juce::ValueTree (parent), child = juce::ValueTree (child), formerIndex] (juce::ValueTree::Listener& l) mutable
-             { l.valueTreeChildRemoved (parent, child, formerIndex); });
-}
-
-//==============================================================================
 PluginEditor::PluginEditor (PluginProcessor* owner)
     : juce::AudioProcessorEditor (owner), pluginProcessor (*owner)
 {
@@ -70,9 +27,15 @@ PluginEditor::PluginEditor (PluginProcessor* owner)
     }
 
     pluginData = pluginProcessor.pluginData;
-    pluginData.addListener (&relay);
     globalParams = pluginData.getChildWithName (id::globalparams);
-    globalParams.addListener (&relay);
+    for (auto* watch : { &pluginDataWatch, &globalParamsWatch })
+    {
+        watch->setDeliverOnMessageThread (true);
+        watch->onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property)
+        { valueTreePropertyChanged (tree, property); };
+    }
+    pluginDataWatch.setTree (pluginData, nullptr);
+    globalParamsWatch.setTree (globalParams, nullptr);
 
     colourScheme = std::make_unique<ColourScheme> (getDataSubfolder ("ColorSchemes"));
     colourScheme->loadFromFile (globalParams.getProperty (id::guicolorscheme).toString());
@@ -102,8 +65,8 @@ PluginEditor::~PluginEditor()
         sharedLookNFeel = nullptr;
     }
 
-    globalParams.removeListener (&relay);
-    pluginData.removeListener (&relay);
+    globalParamsWatch.setTree ({}, nullptr);
+    pluginDataWatch.setTree ({}, nullptr);
 }
 
 LookNFeel* PluginEditor::getSharedLookNFeel() { return sharedLookNFeel; }

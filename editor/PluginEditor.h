@@ -15,28 +15,6 @@ class LookNFeel;
 class PluginProcessor;
 class PresetGUIManager;
 
-// Passes a tree's notifications on to a listener, always on the message
-// thread: hosts change the state on threads of their own, and what the
-// listener touches (components) belongs to the message thread. Calls posted
-// from another thread are dropped once the relay is gone.
-class MessageThreadRelay : public juce::ValueTree::Listener
-{
-public:
-    explicit MessageThreadRelay (juce::ValueTree::Listener& target);
-    ~MessageThreadRelay() override;
-
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
-
-private:
-    template <typename Call>
-    void deliver (Call&& call);
-
-    juce::ValueTree::Listener& target;
-    std::shared_ptr<MessageThreadRelay*> alive = std::make_shared<MessageThreadRelay*> (this);
-};
-
 // Base of a product's editor window: holds the state handles, the colour
 // scheme, the tooltip window and the preset manager every component of the
 // window reaches; counts itself in "editorsopen"; shares one look-and-feel
@@ -101,8 +79,10 @@ private:
     void countEditor (int change);
 
     PluginProcessor& pluginProcessor;
-    // Registered on both tree handles in place of the editor itself.
-    MessageThreadRelay relay { *this };
+    // Pass the changes of both nodes on to valueTreePropertyChanged, on the
+    // message thread, in place of the editor listening itself.
+    DataTree pluginDataWatch;
+    DataTree globalParamsWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

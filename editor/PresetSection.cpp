@@ -27,7 +27,10 @@ PresetSection::PresetSection (PluginEditor* editor) : PluginComponent (editor)
 {
     if (editor != nullptr)
         params = editor->getStateChild (id::params);
-    params.addListener (&relay);
+    paramsWatch.setDeliverOnMessageThread (true);
+    paramsWatch.onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property)
+    { valueTreePropertyChanged (tree, property); };
+    paramsWatch.setTree (params, nullptr);
 
     const auto text = getColour (cid::presettext);
     const auto selection = getColour (cid::selectionmain);
@@ -99,7 +102,7 @@ PresetSection::~PresetSection()
     infoLabel.reset();
     infoButton.reset();
     nextButton.reset();
-    params.removeListener (&relay);
+    paramsWatch.setTree ({}, nullptr);
 }
 
 void PresetSection::mouseDown (const juce::MouseEvent& event)

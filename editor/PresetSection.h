@@ -50,7 +50,7 @@ private:
 
     MenuDelay menuDelay;
     // Property changes arrive here on the message thread, whichever thread made them.
-    MessageThreadRelay relay { *this };
+    DataTree paramsWatch;
 };
 
 // The description editor shown in the call-out box: every change of its text

@@ -6,6 +6,16 @@ namespace qrel
 {
 // Whatever owns an editor's colour scheme (the editor window) answers colour
 // look-ups for every component inside it.
+//
+// A colour reaches a widget in one of two ways. Pushed: the code that builds
+// the widget reads the scheme once and stores the colour in it (a JUCE colour
+// id, BrivaneSlider::setLook, PathButton::setPath); this is the way for JUCE's
+// own widgets, for widgets drawn through a cached image, and wherever the
+// builder knows the editor. Pulled: drawing code asks getSchemeColour (this,
+// id) as it paints; this is the way for code that no builder configures
+// (look-and-feel methods, graph displays, drag handles, band viewers). Both
+// read the same scheme, and a scheme change rebuilds the whole window
+// (BrivaneGUI::rebuildForScheme), so neither has to follow later changes.
 class ColourSchemeOwner
 {
 public:

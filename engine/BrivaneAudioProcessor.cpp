@@ -29,10 +29,6 @@ constexpr float levelFloor = -80.0f; // the level range's minimum: silence
 // A band frequency no range produces: a larger stored value keeps the band
 // out of the rule for the highest band.
 constexpr float unreachableBandFrequency = 100000000.0f;
-// The display's frequency range: the highest band turns into a low-pass or a
-// plain gain when its edges pass these.
-constexpr float lowestBandEdge = 15.1f;
-constexpr float highestBandEdge = 21999.9f;
 // Strength as a level factor: 10 dB more per doubling, log2 (10) / 2.
 constexpr float strengthExponent = 1.660964f;
 // The dry delay's ring is reserved for at least this long.
@@ -211,7 +207,7 @@ void BrivaneAudioProcessor::applyParameters()
 
 void BrivaneAudioProcessor::readBlockModes() noexcept
 {
-    blockPhaseMode = int (slotValue (slot::phaseMode)) == 1 ? phaseMatch : phaseMinimal;
+    blockPhaseMode = int (slotValue (slot::phaseMode)) == phaseMatch ? phaseMatch : phaseMinimal;
     for (int band = 0; band < numBands; ++band)
         blockBandModes[band] = int (slotValue (slot::bandMode (band)));
 }
@@ -240,10 +236,10 @@ void BrivaneAudioProcessor::setBandFilter (int band, bool reachesTheEnds) noexce
     if (reachesTheEnds)
     {
         const float halfWidthFactor = std::exp2 (-width * 0.5f);
-        if (frequency * halfWidthFactor < lowestBandEdge)
+        if (spectrumAxis::reachesLowEnd (frequency * halfWidthFactor))
         {
             const float upperEdge = frequency / halfWidthFactor;
-            if (upperEdge > highestBandEdge)
+            if (spectrumAxis::reachesHighEnd (upperEdge))
                 type = BandFilterType::GainOnly;
             else
             {
@@ -608,8 +604,7 @@ void BrivaneAudioProcessor::isolateBand (int band, const ChannelBlockView& input
     }
     else
     {
-        auto& filter = bandFilters[band];
-        filter.cascade.process (bandSignal.channels, n, std::min (filter.channelCount, numChannels));
+        bandFilters[band].process (bandSignal.channels, n, numChannels);
     }
 }
 
@@ -726,7 +721,7 @@ void BrivaneAudioProcessor::analyseDryAndHarmonics (const ChannelBlockView& host
         analysers[curveH2 + j].pushSamples (mono, block.startTime, analyse);
     }
     // The six hand over in the same block: the set is complete now.
-    completedHandOver.store (analysers[curveDryInput].framesHandedOver, std::memory_order_release);
+    completedHandOver.store (analysers[curveDryInput].handOverCount(), std::memory_order_release);
 }
 
 // Groups H2 + H5 and H3 + H4 spread apart, the sum DC-blocked and added to the dry signal.
@@ -742,7 +737,7 @@ void BrivaneAudioProcessor::mixHarmonicsInto (const ChannelBlockView& host) noex
         spreadB.process (groupB);
     }
     groupA.add (groupB);
-    dcBlocker.cascade.process (groupA.channels, block.numSamples, std::min (dcBlocker.channelCount, block.numChannels));
+    dcBlocker.process (groupA.channels, block.numSamples, block.numChannels);
     host.add (groupA);
 }
 
@@ -828,7 +823,7 @@ void BrivaneAudioProcessor::publishCurves()
         // the flags for the tick that finds it complete.
         for (int k = 0; k < AnalyserCurveBlock::maxCurves; ++k)
             if (taken[k])
-                analysers[k].hasNewData.store (true, std::memory_order_release);
+                analysers[k].keepNewData();
         return;
     }
     publishedHandOver = set;
@@ -848,9 +843,9 @@ void BrivaneAudioProcessor::publishCurves()
 void BrivaneAudioProcessor::publishTrackedPitch()
 {
     auto& display = displayTree.tree;
-    for (int k = 0; k < 4; ++k)
+    for (int band = 0; band < numBands; ++band)
     {
-        if (int (slotValue (slot::bandMode (k))) == bandTrack)
+        if (int (slotValue (slot::bandMode (band))) == bandTrack)
         {
             if (display.isValid())
                 display.setProperty (brivane::id::f0trackfreq, double (trackLowpass.trackedPitch * trackLowpass.sampleRate), nullptr);

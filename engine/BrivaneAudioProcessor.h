@@ -10,6 +10,7 @@
 #include "dsp/HalfbandOversampler.h"
 #include "dsp/HilbertTransformer.h"
 #include "dsp/SpectrumAnalyzer.h"
+#include "engine/BrivaneTypes.h"
 #include "engine/GainRamp.h"
 #include "engine/HarmonicGenerator.h"
 #include "engine/PitchTrackLowpass.h"
@@ -19,39 +20,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-// Band modes and phase modes as the engine reads them from the slots.
-enum BandMode : int { bandOff = 0, bandOn = 1, bandTrack = 2 };
-enum PhaseMode : int { phaseMinimal = 0, phaseMatch = 1 };
-
-// Ids of the display analysers: the dry signal at its level, then the dry
-// signal plus H2, H3, H4, H5 cumulatively, and the dry input before its level.
-enum AnalyserCurveId : int32_t
-{
-    curveDry = 0,
-    curveH2 = 1,
-    curveH3 = 2,
-    curveH4 = 3,
-    curveH5 = 4,
-    curveDryInput = 5
-};
-
-// The published analyser curves: a count, six ids and count curves of 640
-// dB points on a log axis from 15 Hz to 22 kHz. Published as its first
-// 28 + 2560 * count bytes.
-struct AnalyserCurveBlock
-{
-    static constexpr int numPoints = 640;
-    static constexpr int maxCurves = 6;
-
-    int32_t count = 0;
-    int32_t ids[maxCurves] = {};
-    float curves[maxCurves][numPoints] = {};
-
-    static constexpr size_t bytesFor (int n) noexcept { return 28 + size_t (numPoints) * sizeof (float) * size_t (n); }
-};
-
-static_assert (sizeof (AnalyserCurveBlock) == 15388, "the published layout has no padding");
 
 // The product: isolates up to four bands of the input, raises each to four
 // times the rate, generates its 2nd to 5th harmonics and adds them, spread

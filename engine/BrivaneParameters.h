@@ -7,12 +7,15 @@ namespace qrel
 class PluginProcessor;
 }
 
-// The product's parameter vocabulary: state identifiers, the ranges that
-// convert the parameters' values and texts, and the window-size names.
+// The product's parameter vocabulary: host slot numbers, state identifiers,
+// the ranges that convert the parameters' values and texts, and the
+// window-size names.
 //
-// Everything here lives in an unnamed namespace on purpose: the processor code
-// and the editor code each get a complete copy of their own, built when the
-// library loads, so neither depends on the other's static initialisation.
+// The identifiers, ranges and names live in unnamed namespaces on purpose:
+// every source file that includes this gets a copy of its own, built when the
+// library loads, so none depends on another file's static initialisation.
+// The slot numbers are constants; the range builders and createParameters
+// have one definition.
 namespace brivane
 {
 // Builders of the product's ranges (one definition, shared by every copy).

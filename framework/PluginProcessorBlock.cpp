@@ -33,12 +33,12 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // blocks into sub-blocks of nothing, and the audio thread would never return.
     if (maximumBlockSize < 1)
         maximumBlockSize = juce::jmax (1, split.maxSubBlockSize);
+    // Longer host blocks are cut into sub-blocks of the cap: the product
+    // prepares for the cap.
     if (maximumBlockSize > split.maxSubBlockSize)
     {
-        split.subBlockSize = split.maxSubBlockSize;
-        split.midi.ensureSize ((size_t) split.maxSubBlockSize);
-        prepareToPlay (sampleRate, split.maxSubBlockSize);
-        return;
+        maximumBlockSize = juce::jmax (1, split.maxSubBlockSize);
+        split.midi.ensureSize ((size_t) maximumBlockSize);
     }
 
     split.subBlockSize = maximumBlockSize;

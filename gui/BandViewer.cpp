@@ -12,9 +12,6 @@ namespace qrel
 {
 namespace
 {
-    // The band frequency, width and gain ranges the editor writes within.
-    constexpr float minBandwidth = 1.0f / 6.0f, maxBandwidth = 12.0f;
-
     // Edge shading: alphas 102, 76, 51, 26, 0 of the fill colour, fading over
     // the given positions.
     juce::ColourGradient fade (juce::Colour c, juce::Point<float> from, juce::Point<float> to, float alphaScale = 1.0f)
@@ -57,7 +54,7 @@ void BandViewer::attachToVT (const juce::ValueTree& tree, juce::Identifier freqI
     bandTree.addPropertyCallback (freqId, [this, changed] (const juce::var& v) { freq = (float) (double) v; changed(); });
     bandTree.addPropertyCallback (bwId, [this, changed] (const juce::var& v) { bw = (float) (double) v; changed(); });
     bandTree.addPropertyCallback (gainId, [this, changed] (const juce::var& v) { gain = (float) (double) v; changed(); });
-    bandTree.addPropertyCallback (modeId, [this, changed] (const juce::var& v) { mode = (int) v; changed(); });
+    bandTree.addPropertyCallback (modeId, [this, changed] (const juce::var& v) { mode = BandMode ((int) v); changed(); });
 
     updateLayout();
     repaint();
@@ -65,12 +62,10 @@ void BandViewer::attachToVT (const juce::ValueTree& tree, juce::Identifier freqI
 
 void BandViewer::updateLayout()
 {
-    const float h = std::exp2 (bw / 2.0f);
-    const float lo = freq / h, hi = freq * h;
-
-    isTrack = mode == 2;
-    lowPassLook = isTrack || lo < 15.1f;
-    fullRange = ! isTrack && lo < 15.1f && hi > 21999.9f;
+    const auto edges = bandEdges (freq, bw);
+    isTrack = mode == bandTrack;
+    lowPassLook = isTrack || spectrumAxis::reachesLowEnd (edges.low);
+    fullRange = ! isTrack && spectrumAxis::reachesLowEnd (edges.low) && spectrumAxis::reachesHighEnd (edges.high);
 
     activeBandCount = 0;
     int lowest = -1;
@@ -78,7 +73,7 @@ void BandViewer::updateLayout()
     const auto& tree = bandTree.tree;
     if (tree.isValid())
         for (int b = 0; b < 4; ++b)
-            if ((int) tree.getProperty (brivane::id::bandmode[b]) != 0)
+            if ((int) tree.getProperty (brivane::id::bandmode[b]) != bandOff)
             {
                 ++activeBandCount;
                 const auto f = (float) (double) tree.getProperty (brivane::id::bandfreq[b]);
@@ -117,7 +112,8 @@ void BandViewer::wheelBandwidth (const juce::MouseWheelDetails& wheel)
     if (wheel.isReversed)
         step = -step;
 
-    float newBw = juce::jlimit (minBandwidth, maxBandwidth, bw + 9.35f * step);
+    const auto& widths = brivane::bandWidthRange;
+    float newBw = juce::jlimit (widths.getMinimum(), widths.getMaximum(), bw + 9.35f * step);
     if (display != nullptr)
     {
         const float room = display->findFreeRange (freq, this).maxBandwidth;
@@ -160,14 +156,14 @@ void BandViewer::resized()
 
 void BandViewer::paint (juce::Graphics& g)
 {
-    if (mode == 0 || display == nullptr)
+    if (mode == bandOff || display == nullptr)
         return;
 
     const auto c = getSchemeColour (this, cid::bandwidthfill);
-    const float h = std::exp2 (bw / 2.0f);
+    const auto edges = bandEdges (freq, bw);
     const auto& fAxis = display->frequencyAxis;
-    float lowX = fAxis.toPixel (freq / h);
-    float highX = fAxis.toPixel (freq * h);
+    float lowX = fAxis.toPixel (edges.low);
+    float highX = fAxis.toPixel (edges.high);
     const float x50 = fAxis.toPixel (50.0);
     const float gainY = display->primaryLevelAxis.toPixel (gain);
     const float H = (float) getHeight();

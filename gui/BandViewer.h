@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BrivaneTypes.h"
 #include "framework/DataTree.h"
 #include "gui/GraphDragHandle.h"
 
@@ -68,7 +69,7 @@ public:
     float bw = 1.0f;
     float preferredBw = 1.0f;
     float gain = 0.0f;
-    int mode = 0;
+    BandMode mode = bandOff;
     int activeBandCount = 0;
 
     std::unique_ptr<GraphDragHandle> gainCentreHandle;

@@ -15,21 +15,25 @@ namespace qrel
 {
 namespace
 {
-    constexpr float minFreq = 20.0f, maxFreq = 20000.0f;
-    constexpr float minBw = 1.0f / 6.0f, maxBw = 12.0f;
-    constexpr float minGain = -20.0f, maxGain = 20.0f;
-
     // The band a click on the track handle sets: 15..50 Hz.
     constexpr float trackFreq = 27.386127f, trackBw = 1.7369655f;
 
-    // Host parameters of band b + 1: mode, freq, bw, gain.
-    int parameterIndex (int band, int which) { return 16 + 4 * band + which; }
+    // A band reaching below the graph still spans at least up to 26.7 Hz.
+    constexpr float lowPassLowestTop = 20.0f * 0.06666667f * 20.0f;
+
+    // Values within the product's parameter ranges.
+    template <typename Value>
+    Value limited (const ParameterRange& range, Value value)
+    {
+        return juce::jlimit ((Value) range.getMinimum(), (Value) range.getMaximum(), value);
+    }
 } // namespace
 
 void BandViewer::createHandles()
 {
     const DisplayAxis* fAxis = display != nullptr ? &display->frequencyAxis : nullptr;
     const DisplayAxis* lAxis = display != nullptr ? &display->primaryLevelAxis : nullptr;
+    namespace slot = brivane::slot;
     const int b = bandIndex;
 
     auto setUp = [this] (GraphDragHandle& h, const juce::String& tip, int parameter, bool visible)
@@ -43,10 +47,10 @@ void BandViewer::createHandles()
     };
 
     centreHandle = std::make_unique<GraphDragHandle> (fAxis, lAxis, 0);
-    setUp (*centreHandle, helpBandCentre, parameterIndex (b, 1), ! isGhost);
+    setUp (*centreHandle, helpBandCentre, slot::bandFreq (b), ! isGhost);
 
     gainCentreHandle = std::make_unique<GraphDragHandle> (fAxis, lAxis, 1);
-    setUp (*gainCentreHandle, helpBandGainCentre, parameterIndex (b, 1), false);
+    setUp (*gainCentreHandle, helpBandGainCentre, slot::bandFreq (b), false);
 
     // The whole column sits lowest so the edges, the gain bar and the small
     // gain-and-centre dot stay reachable over it.
@@ -61,7 +65,7 @@ void BandViewer::createHandles()
     setUp (*removeHandle, helpBandRemove, -1, false);
 
     trackPitchHandle = std::make_unique<GraphHandleTrackPitch> (fAxis, lAxis);
-    setUp (*trackPitchHandle, helpBandTrackPitch, parameterIndex (b, 0), false);
+    setUp (*trackPitchHandle, helpBandTrackPitch, slot::bandMode (b), false);
 
     const juce::Colour halfWhite (0x80ffffff);
     lowEdgeHandle = std::make_unique<GraphHandleBandWidthGain> (fAxis, lAxis, 3);
@@ -74,9 +78,9 @@ void BandViewer::createHandles()
     }
     gainHandle->setAxesEnabled (false, true);
     gainHandle->setSize (getWidth(), 8);
-    setUp (*lowEdgeHandle, helpBandLowEdge, parameterIndex (b, 2), true);
-    setUp (*highEdgeHandle, helpBandHighEdge, parameterIndex (b, 2), true);
-    setUp (*gainHandle, helpBandGain, parameterIndex (b, 3), true);
+    setUp (*lowEdgeHandle, helpBandLowEdge, slot::bandWidth (b), true);
+    setUp (*highEdgeHandle, helpBandHighEdge, slot::bandWidth (b), true);
+    setUp (*gainHandle, helpBandGain, slot::bandGain (b), true);
     for (auto* h : { static_cast<GraphDragHandle*> (lowEdgeHandle.get()), static_cast<GraphDragHandle*> (highEdgeHandle.get()),
                      static_cast<GraphDragHandle*> (gainHandle.get()) })
     {
@@ -90,7 +94,7 @@ void BandViewer::layoutHandles (int lowest)
     if (centreHandle == nullptr || display == nullptr)
         return;
 
-    const bool on = mode != 0;
+    const bool on = mode != bandOff;
     const auto handleColour = getSchemeColour (this, cid::handle);
 
     gainCentreHandle->setColour (handleColour);
@@ -101,9 +105,9 @@ void BandViewer::layoutHandles (int lowest)
     if (isGhost)
         return;
 
-    const float h = std::exp2 (bw / 2.0f);
-    lowEdgeHandle->setValues (freq / h, 0.0);
-    highEdgeHandle->setValues (freq * h, 0.0);
+    const auto edges = bandEdges (freq, bw);
+    lowEdgeHandle->setValues (edges.low, 0.0);
+    highEdgeHandle->setValues (edges.high, 0.0);
     lowEdgeHandle->setColour (handleColour.withAlpha ((juce::uint8) (on ? 191 : 64)));
     highEdgeHandle->setColour (handleColour.withAlpha ((juce::uint8) (on ? 191 : 64)));
     gainHandle->setValues (freq, gain);
@@ -164,7 +168,7 @@ void BandViewer::handleMoved (GraphDragHandle* handle, double x, double y)
     else if (handle == lowEdgeHandle.get() || handle == highEdgeHandle.get())
         edgeMoved (handle == lowEdgeHandle.get(), x);
     else if (handle == gainHandle.get())
-        write (gainId, (double) juce::jlimit (minGain, maxGain, (float) y));
+        write (gainId, (double) limited (brivane::bandGainRange, (float) y));
 }
 
 void BandViewer::centreMoved (GraphDragHandle* handle, double x, double y)
@@ -185,7 +189,7 @@ void BandViewer::centreMoved (GraphDragHandle* handle, double x, double y)
             const double m = std::log2 (x / handle->valueX);
             const double d = y - handle->valueY;
             double newBw = (double) bw + 2.0 * m - 2.0 * d * lAxis.scale / fAxis.scale;
-            newBw = std::min ((double) r.maxBandwidth, juce::jlimit ((double) minBw, (double) maxBw, newBw));
+            newBw = std::min ((double) r.maxBandwidth, limited (brivane::bandWidthRange, newBw));
             if (std::isfinite (newBw))
                 write (bwId, newBw);
         }
@@ -194,15 +198,16 @@ void BandViewer::centreMoved (GraphDragHandle* handle, double x, double y)
     }
     else if (! blocked)
     {
-        float f = juce::jlimit (minFreq, maxFreq, (float) x);
-        const float D = std::exp2 ((float) (double) bandTree.tree.getProperty (bwId) / 2.0f);
-        f = std::min (std::max (r.low * D, f), r.high / D);
+        float f = limited (brivane::bandFreqRange, (float) x);
+        // The centre keeps both edges inside the free range.
+        const float halfWidthFactor = std::exp2 ((float) (double) bandTree.tree.getProperty (bwId) / 2.0f);
+        f = std::min (std::max (r.low * halfWidthFactor, f), r.high / halfWidthFactor);
 
-        if ((int) bandTree.tree.getProperty (modeId) == 2 && handle->lastDelta.x > 0.0f)
-            write (modeId, 1);
+        if ((int) bandTree.tree.getProperty (modeId) == bandTrack && handle->lastDelta.x > 0.0f)
+            write (modeId, bandOn);
 
         if (handle == gainCentreHandle.get())
-            writeTogether ({ { freqId, (double) f }, { gainId, (double) juce::jlimit (minGain, maxGain, (float) y) } });
+            writeTogether ({ { freqId, (double) f }, { gainId, (double) limited (brivane::bandGainRange, (float) y) } });
         else if (f != 0.0f)
             write (freqId, (double) f);
     }
@@ -217,8 +222,7 @@ void BandViewer::edgeMoved (bool lowEdge, double x)
     if (r.maxBandwidth <= 0.0f)
         return;
 
-    const float h = std::exp2 (bw / 2.0f);
-    const float lo = freq / h, hi = freq * h;
+    const auto [lo, hi] = bandEdges (freq, bw);
     const float gap = std::exp2 (0.01f);
     const float newX = (float) x;
     float newLo = lo, newHi = hi;
@@ -227,14 +231,13 @@ void BandViewer::edgeMoved (bool lowEdge, double x)
     else
     {
         newHi = newX > r.high ? r.high : std::max (newX, lo * gap);
-        // A band reaching below the graph still spans at least up to 26.7 Hz.
-        if (lo < 15.1f)
-            newHi = std::max (newHi, minFreq * 0.06666667f * minFreq);
+        if (spectrumAxis::reachesLowEnd (lo))
+            newHi = std::max (newHi, lowPassLowestTop);
     }
 
-    const float newBw = juce::jlimit (minBw, maxBw, std::log2 (newHi / newLo));
-    const float centre = juce::jlimit (minFreq, maxFreq, lowEdge ? newHi * std::exp2 (-newBw / 2.0f)
-                                                                 : newLo * std::exp2 (newBw / 2.0f));
+    const float newBw = limited (brivane::bandWidthRange, std::log2 (newHi / newLo));
+    const float centre = limited (brivane::bandFreqRange, lowEdge ? newHi * std::exp2 (-newBw / 2.0f)
+                                                                  : newLo * std::exp2 (newBw / 2.0f));
     if (! lowEdge && newBw > bw)
         writeTogether ({ { bwId, (double) newBw }, { freqId, (double) centre } });
     else
@@ -248,11 +251,11 @@ void BandViewer::handleMouseUp (GraphDragHandle* handle, const juce::MouseEvent&
     if (handle == removeHandle.get())
     {
         if (activeBandCount > 1 && stillOver && bandTree.tree.isValid())
-            write (modeId, 0);
+            write (modeId, bandOff);
     }
     else if (handle == trackPitchHandle.get() && stillOver)
     {
-        write (modeId, (int) bandTree.tree.getProperty (modeId) == 2 ? 1 : 2);
+        write (modeId, (int) bandTree.tree.getProperty (modeId) == bandTrack ? bandOn : bandTrack);
         write (freqId, (double) trackFreq);
         write (bwId, (double) trackBw);
     }
@@ -303,7 +306,7 @@ bool BandViewer::keyPressed (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     if (removeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown() && activeBandCount >= 2)
     {
-        write (modeId, 0);
+        write (modeId, bandOff);
         return true;
     }
     return false;

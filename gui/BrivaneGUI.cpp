@@ -21,11 +21,41 @@ namespace
 {
 namespace bid = brivane::id;
 
-// Reset values of the level sliders: 20 log10 (1 / n^2) for harmonic n.
-constexpr float levelDefaults[5] { 0.0f, -12.041f, -19.084f, -24.082f, -27.959f };
-const juce::Point<float> thumbTextOffsets[5] { { -0.6f, 0.0f }, { 0.0f, -0.1f }, { 0.0f, 0.0f }, { -0.7f, -0.2f }, { -0.2f, 0.1f } };
-const juce::String* const levelHelp[5] { &helpLevelH1, &helpLevelH2, &helpLevelH3, &helpLevelH4, &helpLevelH5 };
-const juce::String* const soloHelp[5] { &helpSoloH1, &helpSoloH2, &helpSoloH3, &helpSoloH4, &helpSoloH5 };
+// The level columns, dry signal (H1) first: each a vertical slider with its
+// solo button under it. Reset values: 20 log10 (1 / n^2) for harmonic n.
+const struct
+{
+    const juce::Identifier* colour;
+    float resetDb;
+    juce::Point<float> thumbTextOffset;
+    const juce::String* levelHelp;
+    const juce::String* soloHelp;
+} levelColumns[5] {
+    { &cid::harmonic1slider, 0.0f, { -0.6f, 0.0f }, &helpLevelH1, &helpSoloH1 },
+    { &cid::harmonic2slider, -12.041f, { 0.0f, -0.1f }, &helpLevelH2, &helpSoloH2 },
+    { &cid::harmonic3slider, -19.084f, { 0.0f, 0.0f }, &helpLevelH3, &helpSoloH3 },
+    { &cid::harmonic4slider, -24.082f, { -0.7f, -0.2f }, &helpLevelH4, &helpSoloH4 },
+    { &cid::harmonic5slider, -27.959f, { -0.2f, 0.1f }, &helpLevelH5, &helpSoloH5 },
+};
+
+// The global sliders, top to bottom, each under its caption. Strength's bar
+// grows from 0 and resets to 100 %; the others reset to their range's default.
+const struct
+{
+    const char* name;
+    const char* caption;
+    const juce::Identifier* property;
+    const qrel::ParameterRange* range;
+    const juce::String* help;
+    int slot;
+    bool fromZero;
+} globalSliders[4] {
+    { "Dynamics", "DYNAMICS", &bid::dynamics, &qrel::pr::zeroToOne, &helpDynamics, brivane::slot::dynamics, false },
+    { "Drive", "DRIVE", &qrel::id::drive, &brivane::driveRange, &helpDrive, brivane::slot::drive, false },
+    { "Spread", "SPREAD", &bid::stereospread, &qrel::pr::minusOneToOne, &helpSpread, brivane::slot::spread, false },
+    { "Strength", "STRENGTH", &bid::strength, &qrel::pr::percent0To200, &helpStrength, brivane::slot::strength, true },
+};
+constexpr float strengthResetPercent = 100.0f;
 
 // The size menu's rows, in menu order.
 constexpr float guiSizePercents[3] { 200.0f, 125.0f, 90.0f };
@@ -66,20 +96,20 @@ bool readBool (const juce::ValueTree& tree, const juce::Identifier& property)
 }
 } // namespace
 
+// The window's controls in the order they are stacked: the top row, the
+// display, the level columns, the global sliders, the size button.
 BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owner)
 {
-    auto* undoManager = getUndoManager();
-
     applyProductDefaultColours (*colourScheme);
     globalParams = getStateChild (qrel::id::globalparams);
     // A scheme file overrides the product's colours as well as the library's.
     builtScheme = globalParams.getProperty (qrel::id::guicolorscheme).toString();
     colourScheme->loadFromFile (builtScheme);
-    // The editor base's relay already passes globalparams changes on to
+    // The editor base passes globalparams changes on to
     // valueTreePropertyChanged, on the message thread.
 
     paramsData.setDeliverOnMessageThread (true);
-    paramsData.setTree (getStateChild (qrel::id::params), undoManager);
+    paramsData.setTree (getStateChild (qrel::id::params), getUndoManager());
 
     auto& lnf = getLookAndFeel();
     lnf.setColour (juce::PopupMenu::highlightedBackgroundColourId, getColour (cid::selectionmain, {}));
@@ -88,12 +118,54 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     lnf.setColour (juce::PopupMenu::textColourId, getColour (cid::dispbackground, {}));
     lnf.setColour (qrel::LookNFeel::callOutOutlineColourId, juce::Colour (0x66000000));
 
+    addTopRow();
+
+    presetManager = std::make_unique<qrel::PresetGUIManager> (pluginData, juce::String(), qrel::presetFileExtension,
+                                                              qrel::PresetGUIManager::full, qrel::getDataSubfolder ("Presets"),
+                                                              qrel::id::loadprogram, qrel::id::exportprogram);
+    aboutScreen = std::make_unique<qrel::AboutScreen> (this);
+    addChildComponent (*aboutScreen);
+
+    spectrumDisplay = std::make_unique<qrel::SpectrumDisplay> (this);
+    addAndMakeVisible (*spectrumDisplay);
+
+    addLevelColumns();
+    addGlobalSliders();
+
+    sizeButton = std::make_unique<qrel::PathButton> ("resize");
+    addAndMakeVisible (*sizeButton);
+    sizeButton->setTooltip (helpWindowSize);
+    sizeButton->setPath (createWindowSizeIcon(), getColour (cid::horisliders, {}), getColour (cid::selectionmain, {}));
+    sizeButton->setPadding (3.0f);
+    sizeButton->setClickingTogglesState (false);
+    sizeButton->onClick = [this] { _resizeMenu(); };
+
+    auto* undoManager = getUndoManager();
+    undoManager->addChangeListener (this);
+    changeListenerCallback (undoManager);
+
+    setSize (baseWidth, baseHeight);
+    setOpaque (true);
+}
+
+BrivaneGUI::~BrivaneGUI()
+{
+    getUndoManager()->removeChangeListener (this);
+    // The members go in reverse order of declaration: the bindings, the
+    // controls, then the state handles, the blocker and the about page.
+}
+
+//==============================================================================
+// The title (which opens the about page), the preset bar, undo, redo and bypass.
+void BrivaneGUI::addTopRow()
+{
     titleButton = std::make_unique<juce::TextButton> ("title");
     addAndMakeVisible (*titleButton);
     titleButton->setTooltip (helpSettings);
     titleButton->setButtonText ({});
     titleButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00FFFFFF));
     titleButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x004444FF));
+    titleButton->onClick = [this] { showGlobalSettings(); };
 
     presetSection = std::make_unique<qrel::PresetSection> (this);
     addAndMakeVisible (*presetSection);
@@ -113,7 +185,10 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     };
     makeUndoRedo (undoButton, "undo", 0, helpUndo);
     makeUndoRedo (redoButton, "redo", 1, helpRedo);
+    undoButton->onClick = [this] { getUndoManager()->undo(); };
+    redoButton->onClick = [this] { getUndoManager()->redo(); };
 
+    // On while the plug-in processes: the inverse of "bypass".
     bypassButton = std::make_unique<qrel::PathButton> ("enabled");
     addAndMakeVisible (*bypassButton);
     bypassButton->setTooltip (helpBypass);
@@ -124,33 +199,29 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     }
     bypassButton->setPadding (1.5f);
     bypassButton->setClickingTogglesState (true);
-    bypassButton->onClick = [this] { toggleBypass(); };
-    paramsData.addPropertyCallback (qrel::id::bypass, [this] (const juce::var& v)
-                                    { bypassButton->setToggleState (! (bool) v, juce::dontSendNotification); });
+    bypassBinding = std::make_unique<qrel::ToggleBinding> (*bypassButton, paramsData.tree, qrel::id::bypass, getUndoManager(), true);
+    bypassBinding->onClick = [this] { toggleBypass(); };
+    bypassBinding->sendInitialUpdate();
     qrel::setParameterId (*bypassButton, brivane::slot::bypass);
+}
 
-    presetManager = std::make_unique<qrel::PresetGUIManager> (pluginData, juce::String(), qrel::presetFileExtension,
-                                                              qrel::PresetGUIManager::full, qrel::getDataSubfolder ("Presets"),
-                                                              qrel::id::loadprogram, qrel::id::exportprogram);
-
-    aboutScreen = std::make_unique<qrel::AboutScreen> (this);
-    addChildComponent (*aboutScreen);
-
-    spectrumDisplay = std::make_unique<qrel::SpectrumDisplay> (this);
-    addAndMakeVisible (*spectrumDisplay);
-
-    const juce::Identifier sliderColours[5] { cid::harmonic1slider, cid::harmonic2slider, cid::harmonic3slider,
-                                              cid::harmonic4slider, cid::harmonic5slider };
+// The level sliders with their solo buttons, and the phase-match switch
+// between the first two.
+void BrivaneGUI::addLevelColumns()
+{
     for (int i = 0; i < 5; ++i)
     {
-        createLevelSlider (levelSliders[(size_t) i], "h" + juce::String (i + 1), juce::String (i + 1), getColour (sliderColours[i], {}),
-                           bid::level_h[i], *levelHelp[i], brivane::slot::levelH1 + i);
-        levelSliders[(size_t) i]->setThumbTextOffset (thumbTextOffsets[i]);
+        const auto& column = levelColumns[i];
+        auto& slider = *(levelSliders[(size_t) i] = std::make_unique<qrel::BrivaneSlider> ("h" + juce::String (i + 1)));
+        slider.setLook ({ true, getColour (*column.colour, {}), getColour (cid::bgcontrols, {}), juce::String (i + 1),
+                          column.thumbTextOffset, i == 0 });
+        slider.attachWithParamRange (paramsData.tree, bid::level_h[i], &brivane::mixerLevelRange, getUndoManager());
+        addAndMakeVisible (slider);
+        slider.setBarOriginValue (brivane::mixerLevelRange.getMinimum());
+        slider.setTooltip (*column.levelHelp);
+        qrel::setParameterId (slider, brivane::slot::levelH1 + i);
+        setResetValue (slider, brivane::mixerLevelRange, column.resetDb);
     }
-    for (int i = 0; i < 5; ++i)
-        setResetValue (*levelSliders[(size_t) i], brivane::mixerLevelRange, levelDefaults[i]);
-    levelSliders[0]->showZeroMark = true;
-    levelSliders[0]->repaint();
 
     phaseMatchButton = std::make_unique<qrel::BrivaneSoloButton> ("h1 phase match");
     addAndMakeVisible (*phaseMatchButton);
@@ -161,61 +232,44 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
     }
     phaseMatchButton->setPadding (2.0f);
     phaseMatchButton->setClickingTogglesState (true);
-    phaseMatchButton->getToggleStateValue().referTo (paramsData.tree.getPropertyAsValue (bid::phasemode, undoManager));
+    phaseMatchBinding = std::make_unique<qrel::ToggleBinding> (*phaseMatchButton, paramsData.tree, bid::phasemode, getUndoManager());
+    phaseMatchBinding->sendInitialUpdate();
     qrel::setParameterId (*phaseMatchButton, brivane::slot::phaseMode);
 
+    // A click applies the solo rule (toggleSolo) rather than toggling the button.
     const auto glyph = createTextPath ("S", juce::Font::plain);
     for (int i = 0; i < 5; ++i)
     {
-        const auto& property = bid::solo_h[i];
-        auto& button = soloButtons[(size_t) i];
-        button = std::make_unique<qrel::BrivaneSoloButton> ("Solo " + juce::String (i + 1));
-        addAndMakeVisible (*button);
-        qrel::setParameterId (*button, brivane::slot::soloH1 + i);
-        button->setPath (glyph, getColour (cid::buttoncontent, {}), getColour (cid::selectionmain, {}));
-        button->setPadding (3.0f);
-        button->getToggleStateValue().referTo (paramsData.tree.getPropertyAsValue (property, undoManager));
-        button->onClick = [this, i] { toggleSolo (i); };
-        const auto follow = [this, i] (const juce::var& v)
-        {
-            soloButtons[(size_t) i]->setToggleState ((bool) v, juce::dontSendNotification);
-            updateLevelEnablement();
-        };
-        paramsData.setPropertyCallback (property, follow);
-        follow (paramsData.tree.getProperty (property));
+        auto& button = *(soloButtons[(size_t) i] = std::make_unique<qrel::BrivaneSoloButton> ("Solo " + juce::String (i + 1)));
+        addAndMakeVisible (button);
+        qrel::setParameterId (button, brivane::slot::soloH1 + i);
+        button.setPath (glyph, getColour (cid::buttoncontent, {}), getColour (cid::selectionmain, {}));
+        button.setPadding (3.0f);
+        button.setTooltip (*levelColumns[i].soloHelp);
+        auto& binding = *(soloBindings[(size_t) i] = std::make_unique<qrel::ToggleBinding> (button, paramsData.tree, bid::solo_h[i],
+                                                                                             getUndoManager()));
+        binding.onClick = [this, i] { toggleSolo (i); };
+        binding.onChange = [this] { updateLevelEnablement(); };
+        binding.sendInitialUpdate();
     }
-    for (int i = 0; i < 5; ++i)
-        soloButtons[(size_t) i]->setTooltip (*soloHelp[i]);
+}
 
-    const struct
+// The four global sliders with their captions; Drive follows Dynamics, the
+// level sliders follow Strength, and Spread waits for a second output.
+void BrivaneGUI::addGlobalSliders()
+{
+    for (size_t j = 0; j < 4; ++j)
     {
-        const char* name;
-        const char* caption;
-        const juce::Identifier* property;
-        const qrel::ParameterRange* range;
-        const juce::String* help;
-        int slot;
-    } globals[] {
-        { "Dynamics", "DYNAMICS", &bid::dynamics, &qrel::pr::zeroToOne, &helpDynamics, brivane::slot::dynamics },
-        { "Drive", "DRIVE", &qrel::id::drive, &brivane::driveRange, &helpDrive, brivane::slot::drive },
-        { "Spread", "SPREAD", &bid::stereospread, &qrel::pr::minusOneToOne, &helpSpread, brivane::slot::spread },
-    };
-    for (size_t j = 0; j < 3; ++j)
-    {
-        createKnob (knobs[j], globals[j].name, *globals[j].property, globals[j].range, *globals[j].help);
-        createKnobLabel (knobLabels[j], globals[j].caption, juce::Justification::bottomLeft, *globals[j].help);
-        qrel::setParameterId (*knobLabels[j], globals[j].slot);
-        qrel::setParameterId (*knobs[j], globals[j].slot);
+        const auto& row = globalSliders[j];
+        createKnob (knobs[j], row.name, *row.property, row.range, *row.help, row.fromZero);
+        if (row.fromZero)
+            setResetValue (*knobs[j], *row.range, strengthResetPercent);
+        createKnobLabel (knobLabels[j], row.caption, juce::Justification::bottomLeft, *row.help);
+        qrel::setParameterId (*knobLabels[j], row.slot);
+        qrel::setParameterId (*knobs[j], row.slot);
     }
+
     paramsData.addPropertyCallback (qrel::id::numoutch, [this] (const juce::var& v) { bindSpreadControl (v); });
-
-    createKnob (knobs[3], "Strength", bid::strength, &qrel::pr::percent0To200, helpStrength);
-    createKnobLabel (knobLabels[3], "STRENGTH", juce::Justification::bottomLeft, helpStrength);
-    setResetValue (*knobs[3], qrel::pr::percent0To200, 100.0f);
-    knobs[3]->setBarOriginValue (0.0f);
-    knobs[3]->showZeroMark = true;
-    knobs[3]->repaint();
-
     paramsData.addPropertyCallback (bid::dynamics, [this] (const juce::var& v)
     {
         const bool on = (float) v > 0.0f;
@@ -223,73 +277,18 @@ BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owne
         knobLabels[1]->setEnabled (on);
     });
     paramsData.addPropertyCallback (bid::strength, [this] (const juce::var&) { updateLevelEnablement(); });
-    qrel::setParameterId (*knobLabels[3], brivane::slot::strength);
-    qrel::setParameterId (*knobs[3], brivane::slot::strength);
-
-    sizeButton = std::make_unique<qrel::PathButton> ("resize");
-    addAndMakeVisible (*sizeButton);
-    sizeButton->setTooltip (helpWindowSize);
-    sizeButton->setPath (createWindowSizeIcon(), getColour (cid::horisliders, {}), getColour (cid::selectionmain, {}));
-    sizeButton->setPadding (3.0f);
-    sizeButton->setClickingTogglesState (false);
-    sizeButton->onClick = [this] { _resizeMenu(); };
-
-    undoManager->addChangeListener (this);
-    changeListenerCallback (undoManager);
-
-    undoButton->onClick = [this] { getUndoManager()->undo(); };
-    redoButton->onClick = [this] { getUndoManager()->redo(); };
-    titleButton->onClick = [this] { showGlobalSettings(); };
-
-    setSize (baseWidth, baseHeight);
-    setOpaque (true);
-}
-
-BrivaneGUI::~BrivaneGUI()
-{
-    getUndoManager()->removeChangeListener (this);
-    // The members go in reverse order of declaration: the controls first,
-    // then the state handles, the blocker and the about page.
-}
-
-//==============================================================================
-void BrivaneGUI::createLevelSlider (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::String& thumbText,
-                                    juce::Colour barColour, const juce::Identifier& property, const juce::String& tooltip, int parameterIndex)
-{
-    slot = std::make_unique<qrel::BrivaneSlider> (name);
-    auto& s = *slot;
-    s.isVertical = true;
-    s.repaint();
-    s.thumbText = thumbText;
-    s.barColour = barColour;
-    s.resized();
-    s.repaint();
-    s.attachWithParamRange (paramsData.tree, property, &brivane::mixerLevelRange, getUndoManager());
-    addAndMakeVisible (s);
-    s.setBarOriginValue (brivane::mixerLevelRange.getMinimum());
-    s.setTooltip (tooltip);
-    s.backgroundColour = getColour (cid::bgcontrols, {});
-    s.trackPainter.clearImage = s.backgroundColour.getAlpha() == 0;
-    qrel::setParameterId (s, parameterIndex);
 }
 
 void BrivaneGUI::createKnob (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::Identifier& property,
-                             const qrel::ParameterRange* range, const juce::String& tooltip)
+                             const qrel::ParameterRange* range, const juce::String& tooltip, bool fromZero)
 {
     slot = std::make_unique<qrel::BrivaneSlider> (name);
     auto& s = *slot;
-    s.isVertical = false;
-    s.repaint();
+    s.setLook ({ false, getColour (cid::horisliders, {}), getColour (cid::bgcontrols, {}), {}, {}, fromZero });
     s.attachWithParamRange (paramsData.tree, property, range, getUndoManager());
     const float lo = juce::jmin (range->getMinimum(), range->getMaximum());
     const float hi = juce::jmax (range->getMinimum(), range->getMaximum());
-    s.setBarOriginValue (juce::jlimit (lo, hi, range->defaultValue));
-    s.backgroundColour = getColour (cid::bgcontrols, {});
-    s.trackPainter.clearImage = s.backgroundColour.getAlpha() == 0;
-    s.barColour = getColour (cid::horisliders, {});
-    s.thumbText = {};
-    s.resized();
-    s.repaint();
+    s.setBarOriginValue (fromZero ? 0.0f : juce::jlimit (lo, hi, range->defaultValue));
     s.setTooltip (tooltip);
     addAndMakeVisible (s);
 }

@@ -5,6 +5,7 @@
 #include "editor/Buttons.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetSection.h"
+#include "editor/ToggleBinding.h"
 #include "framework/DataTree.h"
 #include "framework/Identifiers.h"
 #include "gui/SpectrumDisplay.h"
@@ -79,6 +80,10 @@ public:
     std::array<std::unique_ptr<qrel::BrivaneSlider>, 4> knobs;
     std::array<std::unique_ptr<juce::Label>, 4> knobLabels;
     std::unique_ptr<qrel::PathButton> sizeButton;
+    // After the buttons they bind, so that they go first.
+    std::unique_ptr<qrel::ToggleBinding> bypassBinding;
+    std::unique_ptr<qrel::ToggleBinding> phaseMatchBinding;
+    std::array<std::unique_ptr<qrel::ToggleBinding>, 5> soloBindings;
 
     // Milliseconds of the high-resolution counter; tests put a clock of their own here.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -86,10 +91,12 @@ public:
     juce::String builtScheme;
 
 private:
-    void createLevelSlider (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::String& thumbText,
-                            juce::Colour barColour, const juce::Identifier& property, const juce::String& tooltip, int parameterIndex);
+    void addTopRow();
+    void addLevelColumns();
+    void addGlobalSliders();
+    // fromZero: the bar grows from 0, and 0 is marked.
     void createKnob (std::unique_ptr<qrel::BrivaneSlider>& slot, const juce::String& name, const juce::Identifier& property,
-                     const qrel::ParameterRange* range, const juce::String& tooltip);
+                     const qrel::ParameterRange* range, const juce::String& tooltip, bool fromZero);
     void createKnobLabel (std::unique_ptr<juce::Label>& slot, const juce::String& text, int justification, const juce::String& tooltip);
     void bindSpreadControl (const juce::var& numOutputChannels);
     void _resizeMenu();

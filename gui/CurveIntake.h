@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BrivaneAudioProcessor.h"
+#include "engine/BrivaneTypes.h"
 
 #include <juce_core/juce_core.h>
 

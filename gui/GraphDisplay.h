@@ -28,6 +28,10 @@ struct GridFill
 // Base of the value graphs: collects grid lines and labels from paintGrid()
 // and draws them, optionally through an image of the grid at device
 // resolution, so that a display repainting 30 times a second blits its grid.
+//
+// The grid building (paintCached and what it calls, GraphDisplayGrid.cpp) is
+// general graph code the product does not reach: the spectrum display takes
+// only the set-up, the axes and the colours from here and paints itself.
 class GraphDisplay : public juce::Component
 {
 public:
@@ -41,6 +45,7 @@ public:
     // Hook: a derived display appends its grid items here.
     virtual void paintGrid (juce::Graphics& g);
 
+    // Grid building, not reached by the product (GraphDisplayGrid.cpp).
     // Builds the grid and draws it, through the image cache when it is on.
     void paintCached (juce::Graphics& g);
     // Background, border strips, fills and then labels.
@@ -78,6 +83,7 @@ public:
     void resized() override;
     void paintGrid (juce::Graphics& g) override;
 
+    // Grid building, not reached by the product (GraphDisplayGrid.cpp).
     // Level lines of one axis: a major step chosen so that a major line comes
     // at most every 24 pixels, with minor lines between.
     void paintLevelGrid (juce::Graphics& g, const DisplayAxisLinear& axis, int style, bool majorOnly);

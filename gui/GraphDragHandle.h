@@ -39,8 +39,10 @@ public:
 // axis moves by equal ratios per pixel and Ctrl divides the steps by 20.
 // With a listener (or onMove) the handle reports instead of moving itself.
 //
-// handleType decides bounds and drawing: 0 invisible area, 1 dot, 2 / 3
-// horizontal / vertical bar, 4 threshold flag, 5 / 6 level / frequency
+// handleType decides bounds and drawing. The product uses 0 invisible area,
+// 1 dot and 2 / 3 horizontal / vertical bar (and the derived kinds below).
+// The rest are library drawings no product display reaches, kept in
+// GraphDragHandleLibrary.cpp: 4 threshold flag, 5 / 6 level / frequency
 // readout, 7 invisible bar, 8 / 9 value box above / below, 10 small ring,
 // 11 dot with brackets, 12 disc, 13 / 14 filled / open pointer, 15 square,
 // 16 small square, 17 / 18 numbered marker (with brackets), 19 flag marker,
@@ -114,6 +116,8 @@ protected:
 
 private:
     void deliverMove (double x, double y);
+    // Types 4 to 22, which no product display uses.
+    void paintLibraryType (juce::Graphics& g);
     void paintReadout (juce::Graphics& g, float cx, float cy);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphDragHandle)

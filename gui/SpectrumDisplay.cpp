@@ -54,14 +54,14 @@ SpectrumDisplay::SpectrumDisplay (PluginEditor* editor)
     secondaryLevelAxis.min = -80.0;
     secondaryLevelAxis.max = 0.0;
     secondaryLevelAxis.update();
-    frequencyAxis.min = 15.0;
-    frequencyAxis.max = 22000.0;
+    frequencyAxis.min = spectrumAxis::lowestFrequency;
+    frequencyAxis.max = spectrumAxis::highestFrequency;
     frequencyAxis.update();
 
     setSize (400, 200);
 
     ghostBand = std::make_unique<BandViewer> (this, -1, true);
-    ghostBand->mode = 1;
+    ghostBand->mode = bandOn;
     ghostBand->repaint();
     ghostBand->updateLayout();
     addChildComponent (*ghostBand);
@@ -80,7 +80,7 @@ SpectrumDisplay::SpectrumDisplay (PluginEditor* editor)
     {
         const float upper = std::max (50.0f, (float) (double) value);
         for (auto* viewer : bandViewers)
-            if (viewer->mode == 2 && upper != viewer->trackUpperFreq)
+            if (viewer->mode == bandTrack && upper != viewer->trackUpperFreq)
             {
                 viewer->trackUpperFreq = upper;
                 if (viewer->isTrack)
@@ -140,17 +140,18 @@ FreeBandRange SpectrumDisplay::findFreeRange (float f, const BandViewer* exclude
     bool blocked = false;
     for (auto* v : bandViewers)
     {
-        if (v->mode != 0)
+        if (v->mode != bandOff)
             ++r.activeBands;
-        if (v == exclude || v->mode == 0)
+        if (v == exclude || v->mode == bandOff)
             continue;
 
-        float lo = 15.0f, hi = 50.0f;
-        if (v->mode != 2)
+        // A track band takes the graph's low end up to 50 Hz.
+        float lo = spectrumAxis::lowestFrequency, hi = 50.0f;
+        if (v->mode != bandTrack)
         {
-            const float h = std::exp2 (v->bw / 2.0f);
-            hi = v->freq * h;
-            lo = v->lowPassLook ? 15.0f : v->freq / h;
+            const auto edges = bandEdges (v->freq, v->bw);
+            hi = edges.high;
+            lo = v->lowPassLook ? spectrumAxis::lowestFrequency : edges.low;
         }
 
         if (f > hi)
@@ -180,9 +181,9 @@ void SpectrumDisplay::addBand()
     const auto params = paramsData.tree;
     for (int i = 0; i < 4; ++i)
     {
-        if ((int) params.getProperty (brivane::id::bandmode[i]) == 0)
+        if ((int) params.getProperty (brivane::id::bandmode[i]) == bandOff)
         {
-            BandSettings { 1, ghostBand->freq, ghostBand->bw, 0.0 }.writeToTree (params, i, getUndoManager());
+            BandSettings { bandOn, ghostBand->freq, ghostBand->bw, 0.0 }.writeToTree (params, i, getUndoManager());
             bandViewers[i]->setSelected (true);
             break;
         }
@@ -210,7 +211,8 @@ void SpectrumDisplay::attachBandViewers()
 //==============================================================================
 void SpectrumDisplay::mouseMove (const juce::MouseEvent& e)
 {
-    const float f = juce::jlimit (20.0f, 20000.0f, (float) frequencyAxis.toValue (e.position.x));
+    const auto& freqs = brivane::bandFreqRange;
+    const float f = juce::jlimit (freqs.getMinimum(), freqs.getMaximum(), (float) frequencyAxis.toValue (e.position.x));
     const auto r = findFreeRange (f, nullptr);
 
     if (r.maxBandwidth > 0.0f)

@@ -2,7 +2,7 @@
 
 #include "dsp/AlignedBuffer.h"
 #include "editor/PluginEditor.h"
-#include "engine/BrivaneAudioProcessor.h"
+#include "engine/BrivaneTypes.h"
 #include "framework/DataTree.h"
 #include "gui/BandViewer.h"
 #include "gui/GraphDisplay.h"
@@ -17,8 +17,8 @@ namespace qrel
 // The free frequency range around a point between the other active bands.
 struct FreeBandRange
 {
-    float low = 15.0f;
-    float high = 22000.0f;
+    float low = spectrumAxis::lowestFrequency;
+    float high = spectrumAxis::highestFrequency;
     float maxBandwidth = 0.0f; // octaves of the widest band centred on the point that fits
     int32_t activeBands = 0;
 };
@@ -40,6 +40,11 @@ struct BandSettings
 // four harmonics add on top of it, each in its harmonic's colour, the band
 // editors over it and the ghost band that adds a band where the mouse points.
 // The curves arrive through the state tree from the processor's timer.
+//
+// Drawing: paint draws the whole display (curves, then frequency labels),
+// paintOverChildren the shadows; the bands draw themselves on top
+// (BandViewer::paint, the handles in GraphDragHandlePaint.cpp). The graph
+// base's cached grid is not used.
 class SpectrumDisplay : public FreqDisplay, public PluginComponent
 {
 public:
@@ -53,6 +58,8 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // The graph base's grid hook (the frequency grid only); not reached,
+    // since paint draws the display without the base's grid.
     void paintGrid (juce::Graphics& g) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
