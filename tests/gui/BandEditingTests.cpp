@@ -255,7 +255,7 @@ TEST_F (BandEditing, WideningStopsAtTheRoomOrTheBandwidthRangesMaximum)
 {
     const double rangeTop = brivane::bandWidthRange.getMaximum();
     ASSERT_EQ (rangeTop, 12.0);
-    const double room = 2.0 * std::log2 (std::min (22000.0 / 574.0, 574.0 / 15.0));
+    const double room = 2.0 * std::log2 (std::min (spectrumAxis::highestFrequency / 574.0, 574.0 / spectrumAxis::lowestFrequency));
     const float octave = (float) display->frequencyAxis.scale;
 
     const struct { const char* name; Band start; std::function<void()> widen; Band after; } cases[] = {
@@ -307,9 +307,9 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
         mouse->drag (*display, grip, atHeight (c.to, 0.3f));
 
         const auto after = band (1);
-        const double half = std::exp2 (after.bw / 2.0);
-        EXPECT_NEAR (after.freq / half, c.lo, c.lo * (c.lowEdge ? c.tolerance : 1e-4)) << c.name;
-        EXPECT_NEAR (after.freq * half, c.hi, c.hi * (c.lowEdge ? 1e-4 : c.tolerance)) << c.name;
+        const auto edges = bandEdges ((float) after.freq, (float) after.bw);
+        EXPECT_NEAR (edges.low, c.lo, c.lo * (c.lowEdge ? c.tolerance : 1e-4)) << c.name;
+        EXPECT_NEAR (edges.high, c.hi, c.hi * (c.lowEdge ? 1e-4 : c.tolerance)) << c.name;
         expectOneUndoStep (1, start, after, c.name);
     }
 }

@@ -156,7 +156,11 @@ TEST_F (SpectrumSnapshots, DrawnPeakOfAToneSitsAtThePublishedLevelAndFrequency)
 
     // The highest point (after the tilt) of all published curves within a
     // third of an octave of the tone.
-    const auto pointHz = [] (int i) { return 15.0 * std::pow (22000.0 / 15.0, i / 639.0); };
+    const auto pointHz = [] (int i)
+    {
+        constexpr double low = spectrumAxis::lowestFrequency, high = spectrumAxis::highestFrequency;
+        return low * std::pow (high / low, i / double (AnalyserCurveBlock::numPoints - 1));
+    };
     int peak = -1;
     double peakDb = -1.0e9;
     for (int i = 0; i < AnalyserCurveBlock::numPoints; ++i)
