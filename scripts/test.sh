@@ -45,13 +45,15 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 fi
 
 if [ "${BRIVANE_SANITIZERS:-1}" != 0 ]; then
-    # Framework, DSP and engine tests (not the editor's) built with clang under
-    # AddressSanitizer and UndefinedBehaviorSanitizer, in one tree. Leak checks
-    # are off: the X and font libraries keep their caches until exit.
+    # The tests, the editor's windows included (not the one that replaces
+    # malloc), built with clang under AddressSanitizer and
+    # UndefinedBehaviorSanitizer, in one tree. Leak checks are off: the X and
+    # font libraries keep their caches until exit. (Editor tests ON is given
+    # explicitly: an older tree may have it cached OFF.)
     sanitizer_tree() {
         cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-            -DBRIVANE_SANITIZE="$2" -DBRIVANE_BENCH=OFF -DBRIVANE_EDITOR_TESTS=OFF >/dev/null
+            -DBRIVANE_SANITIZE="$2" -DBRIVANE_BENCH=OFF -DBRIVANE_EDITOR_TESTS=ON >/dev/null
     }
     sanitizer_tree build-asan address,undefined
     cmake --build build-asan --parallel "$jobs"

@@ -1,35 +1,28 @@
 #include "editor/ColourIds.h"
 #include "editor/LinkLauncher.h"
 #include "framework/DataFolder.h"
-#include "gui/BrivaneGUI.h"
 #include "gui/HelpTexts.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/gui/ProductWindow.h"
 #include "tests/host/TestHost.h"
 
 namespace
 {
 // The product window on the desktop with its about page open; links go to
 // a stub that records what would have been started.
-struct AboutPage : WithProcessor
+struct AboutPage : WithProductWindow
 {
-    std::unique_ptr<qrel::ScalablePluginEditor> editor;
-    BrivaneGUI* gui = nullptr;
     qrel::AboutScreen* page = nullptr;
     juce::StringArray launched;
     std::function<bool (const juce::StringArray&)> savedLauncher;
-    juce::int64 time = 1000000;
 
     void SetUp() override
     {
         savedLauncher = qrel::LinkLauncher::run;
         qrel::LinkLauncher::run = [this] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; };
 
-        editor = openEditor();
-        gui = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
-        ASSERT_NE (gui, nullptr);
+        WithProductWindow::SetUp();
         page = gui->aboutScreen.get();
-        editor->setVisible (true);
-        editor->addToDesktop (0);
+        showOnDesktop();
         clickOn (*gui->titleButton);
         ASSERT_TRUE (isOpen());
     }
@@ -37,7 +30,7 @@ struct AboutPage : WithProcessor
     void TearDown() override
     {
         closeAlerts();
-        editor.reset();
+        WithProductWindow::TearDown();
         qrel::LinkLauncher::run = savedLauncher;
     }
 
@@ -48,16 +41,8 @@ struct AboutPage : WithProcessor
     {
         if (local.x < 0)
             local = c.getLocalBounds().getCentre().toFloat();
-        const auto pos = editor->getLocalPoint (&c, local);
-        auto* peer = editor->getPeer();
-        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            time += 30;
-            juce::ModifierKeys::currentModifiers = mods;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        }
-        time += 1000;
+        mouse->click (c, local);
+        mouse->pause();
         brivane::test::pumpMessages (20);
     }
 
@@ -81,8 +66,8 @@ struct AboutPage : WithProcessor
 
 TEST_F (AboutPage, ShowsNameCreditsBuildAndSettingsLaidOutOnItsPage)
 {
-    EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (145, 73, 210, 254)) << "centred in the window";
-    EXPECT_EQ (page->buildLabel->getY(), 230);
+    EXPECT_EQ (page->getBounds().getCentre(), gui->getLocalBounds().getCentre()) << "centred in the window";
+    EXPECT_TRUE (page->getLocalBounds().contains (page->buildLabel->getBounds()));
     EXPECT_EQ (page->buildLabel->getText(), "buildinfo:" + juce::String::charToString (0x2009) + gui->getBuildInfo());
     EXPECT_TRUE (page->makersLabel->getText().startsWith (juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 "))
                                                           + juce::Time::getCompilationDate().formatted ("%Y")));

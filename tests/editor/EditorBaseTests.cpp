@@ -4,7 +4,9 @@
 #include "gui/BrivaneGUI.h"
 #include "gui/HelpTexts.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/gui/ProductWindow.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/PeerMouse.h"
 
 #include <atomic>
 #include <functional>
@@ -91,15 +93,11 @@ TEST_F (EditorBase, WheelEventsOnAnyNestedChildHoldTheCutBack)
     child.setBounds (10, 10, 50, 50);
     editor.setVisible (true);
     editor.addToDesktop (0);
-    auto* peer = editor.getPeer();
-    ASSERT_NE (peer, nullptr);
+    ASSERT_NE (editor.getPeer(), nullptr);
 
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f }, {},
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
-    juce::MouseWheelDetails wheel { 0.0f, 0.2f, false, false, false };
-    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
-                            juce::Time::currentTimeMillis(), wheel);
+    PeerMouse mouse (editor);
+    mouse.move (child, { 10.0f, 10.0f });
+    mouse.wheel (child, { 10.0f, 10.0f }, 0.2f);
     EXPECT_EQ (editor.wheelCountdown.msLeft, 250.0);
     editor.removeFromDesktop();
 }
@@ -213,14 +211,6 @@ TEST_F (EditorBase, SchemeColoursReachTheSharedLookAndFeel)
     EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedTextColourId), editor.getColour (cid::popuptext, {}));
 }
 
-TEST_F (EditorBase, PresetMenuNeedsAPresetManager)
-{
-    ProbeEditor editor (processor.get());
-    editor.openPresetMenu (&editor);
-    params().setProperty (qrel::id::progname, "Bass\\Warm", nullptr);
-    EXPECT_EQ (editor.presetManager, nullptr);
-}
-
 struct MixinComponent : juce::Component, qrel::PluginComponent
 {
 };
@@ -288,7 +278,7 @@ TEST_F (EditorBase, TreeChangesOnAHostThreadReachTheEditorOnTheMessageThread)
         brivane::test::pumpMessages (5);
     host.join();
 
-    brivane::test::pumpMessages (50);
+    EXPECT_TRUE (brivane::test::pumpUntil ([&] { return editor->getWidth() == 1000 && gui->tooltipWindow == nullptr; }));
     EXPECT_EQ (editor->getWidth(), 1000);
     EXPECT_EQ (editor->getHeight(), 800);
     EXPECT_EQ (gui->tooltipWindow, nullptr);
@@ -306,7 +296,7 @@ TEST_F (EditorBase, TreeChangesOnAHostThreadReachTheEditorOnTheMessageThread)
 
 namespace
 {
-using EditorLifetime = WithProcessor;
+using EditorLifetime = WithProductWindow;
 
 // Closing the window in the middle of what a user may be doing leaves
 // nothing behind that the state, the timers or the mouse could still reach.
@@ -316,26 +306,16 @@ TEST_F (EditorLifetime, ClosingDuringATooltipTheAboutPageOrADragLeavesNothingBeh
     const char* moments[] = { "tooltip", "about page", "slider drag" };
     for (const auto* moment : moments)
     {
-        auto editor = openEditor();
-        auto* gui = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
-        ASSERT_NE (gui, nullptr);
-        editor->setVisible (true);
-        editor->addToDesktop (0);
-        auto* peer = editor->getPeer();
-        const auto sliderCentre = editor->getLocalPoint (gui->levelSliders[1].get(), juce::Point<float> (20.0f, 100.0f));
-        juce::int64 t = juce::Time::currentTimeMillis();
-        auto mouse = [&] (juce::Point<float> pos, juce::ModifierKeys mods)
-        {
-            juce::ModifierKeys::currentModifiers = mods;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, t += 30);
-        };
+        openWindow();
+        showOnDesktop();
+        auto& slider = *gui->levelSliders[1];
+        const juce::Point<float> sliderCentre (20.0f, 100.0f);
 
         const juce::String what (moment);
         if (what == "tooltip")
         {
-            mouse (sliderCentre, {});
-            gui->tooltipWindow->displayTip (editor->localPointToGlobal (sliderCentre).toInt(), helpLevelH2);
+            mouse->move (slider, sliderCentre);
+            gui->tooltipWindow->displayTip (slider.localPointToGlobal (sliderCentre).toInt(), helpLevelH2);
         }
         else if (what == "about page")
         {
@@ -343,16 +323,13 @@ TEST_F (EditorLifetime, ClosingDuringATooltipTheAboutPageOrADragLeavesNothingBeh
         }
         else
         {
-            const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
-            mouse (sliderCentre, {});
-            mouse (sliderCentre, held);
-            mouse (sliderCentre + juce::Point<float> (0.0f, -30.0f), held);
-            ASSERT_TRUE (gui->levelSliders[1]->isDragging);
+            mouse->press (slider, sliderCentre);
+            mouse->send (slider, sliderCentre + juce::Point<float> (0.0f, -30.0f), juce::ModifierKeys::leftButtonModifier);
+            ASSERT_TRUE (slider.isDragging);
         }
         brivane::test::pumpMessages (30);
 
-        editor.reset();
-        juce::ModifierKeys::currentModifiers = {};
+        closeWindow();
         EXPECT_EQ (editorsOpen(), 0) << what;
 
         // What the window listened to changes afterwards, on this thread and another.

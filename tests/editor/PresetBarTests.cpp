@@ -11,6 +11,8 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/PresetFixture.h"
 #include "tests/framework/TestProcessor.h"
+#include "tests/gui/ProductWindow.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/SnapshotPng.h"
 
 #include <cerrno>
@@ -116,7 +118,7 @@ struct PresetBar : PresetTreeFixture
 {
     std::unique_ptr<brivane::test::TestProcessor> processor;
     std::unique_ptr<BarEditor> editor;
-    juce::int64 clock = 0;
+    std::unique_ptr<PeerMouse> mouse;
 
     void SetUp() override
     {
@@ -145,7 +147,7 @@ struct PresetBar : PresetTreeFixture
         // Menus close at once while no window of the process has the focus.
         editor->toFront (true);
         pumpMessages();
-        clock = juce::Time::currentTimeMillis();
+        mouse = std::make_unique<PeerMouse> (*editor);
     }
 
     void TearDown() override
@@ -154,6 +156,7 @@ struct PresetBar : PresetTreeFixture
         while (auto* d = qrel::TextInputDialog::getTopmost())
             delete d;
         pumpMessages();
+        mouse.reset();
         editor.reset();
         processor.reset();
         PresetTreeFixture::TearDown();
@@ -162,18 +165,11 @@ struct PresetBar : PresetTreeFixture
     juce::String progname() const { return processor->params[qrel::id::progname].toString(); }
 
     // A left click at a point of the editor, through its window.
-    void click (juce::Point<int> where, int gapMs = 20)
+    void click (juce::Point<int> where)
     {
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto pos = where.toFloat();
         // The real pointer goes there too: menus ask the display where it is.
         juce::Desktop::setMousePosition (editor->localPointToGlobal (where));
-        const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        juce::ModifierKeys::currentModifiers = down;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, down, 0.0f, 0.0f, clock += gapMs);
-        juce::ModifierKeys::currentModifiers = {};
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, {}, 0.0f, 0.0f, clock += 10);
+        mouse->click (*editor, where.toFloat());
     }
 
     juce::Point<int> centreOf (juce::Component& c) const
@@ -234,8 +230,7 @@ TEST_F (PresetBar, DoubleClickEditsTheNameUndoably)
 {
     auto& bar = *editor->bar;
     const auto where = centreOf (*bar.nameLabel);
-    click (where);
-    click (where, 60);
+    mouse->doubleClick (*editor, where.toFloat());
     pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 100);
 
     EXPECT_EQ (openMenu(), nullptr);
@@ -446,26 +441,26 @@ TEST_F (PresetBar, LongNameSnapshot)
 
 namespace
 {
-using ProductWindow = WithProcessor;
+using ProductWindow = WithProductWindow;
 
 TEST_F (ProductWindow, CarriesThePresetBarCentredInTheTopRow)
 {
-    auto editor = openEditor();
-    auto* window = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
-    ASSERT_NE (window, nullptr);
+    auto* window = gui;
     ASSERT_NE (window->presetSection, nullptr);
-    EXPECT_NE (window->presetManager, nullptr);
+    ASSERT_NE (window->presetManager, nullptr);
 
-    EXPECT_EQ (window->presetSection->getBounds(), juce::Rectangle<int> (161, 5, 196, 18));
-    EXPECT_EQ (window->presetSection->nameLabel->getBounds(), juce::Rectangle<int> (16, 1, 146, 16));
+    // The preset name's centre on the window's centre line, in the top row
+    // above the display.
+    auto& name = *window->presetSection->nameLabel;
+    const auto centre = window->getLocalPoint (&name, name.getLocalBounds().getCentre());
+    EXPECT_EQ (centre.x, window->getWidth() / 2);
+    EXPECT_LE (window->presetSection->getBottom(), window->spectrumDisplay->getY());
     EXPECT_EQ (window->presetManager->presetFolder, qrel::getPresetsFolder());
 
     // The product's processor names its start preset, and the bar follows.
-    pumpMessages();
-    EXPECT_EQ (window->presetSection->nameLabel->getText(), params()[qrel::id::progname].toString());
+    EXPECT_TRUE (pumpUntil ([&] { return name.getText() == params()[qrel::id::progname].toString(); }));
     params().setProperty (qrel::id::progname, "Bass\\Warm", nullptr);
-    pumpMessages();
-    EXPECT_EQ (window->presetSection->nameLabel->getText(), "Bass\\Warm");
+    EXPECT_TRUE (pumpUntil ([&] { return name.getText() == "Bass\\Warm"; }));
 }
 } // namespace
 

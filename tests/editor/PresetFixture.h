@@ -3,7 +3,7 @@
 #include "framework/DataFolder.h"
 
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#include "tests/support/MessagePump.h"
 
 // A presets tree in the test's private data folder: Init, names in natural
 // order (a2 before a10, case ignored), sub-folders, a folder with an
@@ -45,18 +45,5 @@ struct PresetTreeFixture : ::testing::Test
     }
 };
 
-// Runs the message loop for a while, for asynchronous replies.
-inline void pumpMessages (int milliseconds = 50)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// Runs the message loop until the condition holds, for at most a while.
-template <typename Condition>
-bool pumpUntil (Condition condition, int milliseconds = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
-    return condition();
-}
+using brivane::test::pumpMessages;
+using brivane::test::pumpUntil;

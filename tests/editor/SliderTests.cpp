@@ -3,6 +3,9 @@
 #include "editor/BrivaneSlider.h"
 #include "tests/editor/KitTestSupport.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/PeerMouse.h"
+
+#include <cmath>
 
 namespace
 {
@@ -19,8 +22,7 @@ struct SliderWindow : WithLookNFeel
     juce::UndoManager undo;
     juce::Component window;
     qrel::BrivaneSlider slider { "s" };
-    juce::ComponentPeer* peer = nullptr;
-    juce::int64 time = 1000000;
+    std::unique_ptr<PeerMouse> pointer;
 
     void SetUp() override
     {
@@ -33,14 +35,14 @@ struct SliderWindow : WithLookNFeel
         window.addAndMakeVisible (slider);
         window.setVisible (true);
         window.addToDesktop (0);
-        peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
+        ASSERT_NE (window.getPeer(), nullptr);
+        pointer = std::make_unique<PeerMouse> (window);
     }
 
     void TearDown() override
     {
+        pointer.reset();
         window.removeFromDesktop();
-        ModifierKeys::currentModifiers = {};
         WithLookNFeel::TearDown();
     }
 
@@ -60,48 +62,41 @@ struct SliderWindow : WithLookNFeel
         return { 50.0f + 10.0f + 200.0f * p + offset, 20.0f };
     }
 
-    void mouse (juce::Point<float> pos, ModifierKeys mods)
-    {
-        ModifierKeys::currentModifiers = mods;
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    }
+    // Positions in the window's coordinates.
+    void mouse (juce::Point<float> pos, ModifierKeys mods) { pointer->send (window, pos, mods); }
 
     void click (juce::Point<float> pos, ModifierKeys mods, int button = ModifierKeys::leftButtonModifier)
     {
-        mouse (pos, mods);
-        mouse (pos, mods.withFlags (button));
-        mouse (pos, mods);
+        pointer->click (window, pos, mods, button);
     }
 
+    // One jump from the press to the release point.
     void drag (juce::Point<float> from, juce::Point<float> by, ModifierKeys mods)
     {
-        mouse (from, mods);
-        mouse (from, mods.withFlags (ModifierKeys::leftButtonModifier));
-        mouse (from + by, mods.withFlags (ModifierKeys::leftButtonModifier));
-        mouse (from + by, mods);
+        pointer->press (window, from, mods);
+        pointer->send (window, from + by, mods.withFlags (ModifierKeys::leftButtonModifier));
+        pointer->release (window, from + by, mods);
     }
 
-    void wheel (juce::Point<float> pos, float dx, float dy, ModifierKeys mods, bool sameTimeAgain = false)
+    void wheel (juce::Point<float> pos, float dx, float dy, ModifierKeys mods, bool sameTimeTwice = false)
     {
-        mouse (pos, mods);
-        juce::MouseWheelDetails w { dx, dy, false, false, false };
-        time += 20;
-        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, pos, time, w);
-        if (sameTimeAgain)
-            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, pos, time, w);
+        pointer->move (window, pos, mods);
+        pointer->wheel (window, pos, dy, mods, dx, sameTimeTwice);
     }
 
     void key (int code, ModifierKeys mods)
     {
         slider.grabKeyboardFocus();
         ModifierKeys::currentModifiers = mods;
-        if (! peer->handleKeyPress (juce::KeyPress (code, mods, 0)))
+        if (! pointer->peer().handleKeyPress (juce::KeyPress (code, mods, 0)))
             slider.keyPressed (juce::KeyPress (code, mods, 0)); // no focus without a window manager
     }
 
     double value() const { return (double) tree[prop]; }
+
+    // The slider and the state agree: the slider's asynchronous write, or the
+    // state's change reaching the slider, has happened.
+    bool inStep() const { return std::abs (value() - 100.0 * slider.getValue()) < 1e-3; }
 };
 
 TEST_F (SliderWindow, GesturesSetTheValueAndLeaveOneUndoStepAtMost)
@@ -144,13 +139,13 @@ TEST_F (SliderWindow, GesturesSetTheValueAndLeaveOneUndoStepAtMost)
     {
         tree.setProperty (prop, c.start, nullptr);
         bind (c.vertical);
-        brivane::test::pumpMessages (5);
+        ASSERT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); })) << c.name;
         undo.clearUndoHistory();
         undo.beginNewTransaction();
-        time += 1000; // no double-click with the previous case's last press
+        pointer->pause(); // no double-click with the previous case's last press
 
         c.gesture (*this);
-        brivane::test::pumpMessages (10); // mouse and key edits are written asynchronously
+        EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); })) << c.name; // edits are written asynchronously
         EXPECT_NEAR (value(), c.expected, 1e-3) << c.name;
 
         int steps = 0;
@@ -158,8 +153,8 @@ TEST_F (SliderWindow, GesturesSetTheValueAndLeaveOneUndoStepAtMost)
             ++steps;
         EXPECT_EQ (steps, c.undoSteps) << c.name;
         EXPECT_NEAR (value(), c.start, 1e-3) << c.name << ": undone";
-        brivane::test::pumpMessages (5);
-        EXPECT_NEAR (slider.getValue(), c.start / 100.0, 1e-4) << c.name << ": the slider follows the undo";
+        EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); })) << c.name << ": the slider follows the undo";
+        EXPECT_NEAR (slider.getValue(), c.start / 100.0, 1e-4) << c.name;
     }
 }
 
@@ -167,19 +162,17 @@ TEST_F (SliderWindow, HeldButtonBlocksTheWheelAndCtrlReleaseContinuesTheDrag)
 {
     bind (true);
     // Wheel while a button is held: ignored.
-    mouse (at (50), ModifierKeys (ModifierKeys::leftButtonModifier));
-    juce::MouseWheelDetails w { 0, 0.1f, false, false, false };
-    time += 20;
-    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at (50), time, w);
+    const ModifierKeys held (ModifierKeys::leftButtonModifier);
+    mouse (at (50), held);
+    pointer->wheel (window, at (50), 0.1f, held);
     brivane::test::pumpMessages (10);
     EXPECT_EQ (value(), 50.0);
 
     // Ctrl for the first 176 px (8.8 px of travel), then 8.8 px without it.
-    const ModifierKeys held (ModifierKeys::leftButtonModifier);
     mouse (at (50) + juce::Point<float> (0, -176), held.withFlags (ModifierKeys::ctrlModifier));
     mouse (at (50) + juce::Point<float> (0, -176 - 8.8f), held);
     mouse (at (50) + juce::Point<float> (0, -176 - 8.8f), {});
-    brivane::test::pumpMessages (10);
+    EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); }));
     EXPECT_NEAR (value(), 60.0, 1e-3);
 }
 
@@ -188,13 +181,12 @@ TEST_F (SliderWindow, OutsideChangesMoveTheSliderWithoutWriting)
     bind (true);
     undo.clearUndoHistory();
     tree.setProperty (prop, 20.0, nullptr); // automation or a preset
-    brivane::test::pumpMessages (10);
+    EXPECT_TRUE (brivane::test::pumpUntil ([this] { return inStep(); }));
     EXPECT_NEAR (slider.getValue(), 0.2, 1e-6);
     EXPECT_FALSE (undo.canUndo());
 
     tree.setProperty (prop, 250.0, nullptr); // out of range: shown at the end, kept in the state
-    brivane::test::pumpMessages (10);
-    EXPECT_EQ (slider.getValue(), 1.0);
+    EXPECT_TRUE (brivane::test::pumpUntil ([this] { return slider.getValue() == 1.0; }));
     EXPECT_EQ (value(), 250.0);
     EXPECT_FALSE (undo.canUndo());
 }

@@ -3,6 +3,7 @@
 #include "editor/Icons.h"
 #include "editor/LabelLeftEllipses.h"
 #include "tests/editor/KitTestSupport.h"
+#include "tests/support/PeerMouse.h"
 
 namespace
 {
@@ -154,13 +155,12 @@ TEST_F (Widgets, BlockerClickCallsOnceOnReleaseAndMayDeleteTheBlocker)
         blocker.reset(); // the overlay closes and takes its blocker with it
     };
 
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    juce::MouseEvent down (source, { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f,
-                           0.0f, blocker.get(), blocker.get(), now, { 10.0f, 10.0f }, now, 1, false);
-    blocker->mouseDown (down);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    PeerMouse mouse (editor);
+    mouse.press (editor, { 10.0f, 10.0f });
     EXPECT_EQ (clicks, 0);
-    blocker->mouseUp (down);
+    mouse.release (editor, { 10.0f, 10.0f });
     EXPECT_EQ (clicks, 1);
     EXPECT_EQ (blocker, nullptr);
 }

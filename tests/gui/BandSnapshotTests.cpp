@@ -1,10 +1,7 @@
 // Renders the spectrum display with bands in the states a user meets into
 // PNG files under the build tree, for a person to look at.
 
-#include "engine/BrivaneParameters.h"
-#include "framework/Identifiers.h"
-#include "gui/BrivaneGUI.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/gui/ProductWindow.h"
 #include "tests/support/SnapshotPng.h"
 
 #include <cmath>
@@ -14,16 +11,8 @@ namespace
 {
 namespace bid = brivane::id;
 
-struct BandSnapshots : WithProcessor
+struct BandSnapshots : WithProductWindow
 {
-    void setBand (int b, int mode, double freq, double bw, double gain)
-    {
-        params().setProperty (bid::bandfreq[b], freq, nullptr);
-        params().setProperty (bid::bandbw[b], bw, nullptr);
-        params().setProperty (bid::bandgain[b], gain, nullptr);
-        params().setProperty (bid::bandmode[b], mode, nullptr);
-    }
-
     // A plausible spectrum: a falling dry signal and each harmonic adding a
     // few dB on top, so the bands are seen over something.
     void publishSpectrum()
@@ -61,19 +50,19 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
     };
     const State states[] = {
         { "band-wide-selected", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, 1, 1000.0, 3.0, 6.0);
+              setBand (0, { bandOn, 1000.0, 3.0, 6.0 });
               d.bandViewers[0]->setSelected (true);
           },
           [] (qrel::SpectrumDisplay& d) { return d.bandViewers[0]->gainHandle->isVisible() && ! d.bandViewers[0]->gainCentreHandle->isVisible(); } },
         { "band-narrow-dot", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, 1, 67.082, 4.3219, 0.0);
-              setBand (1, 1, 2000.0, 0.4, 8.0);
+              setBand (0, { bandOn, 67.082, 4.3219, 0.0 });
+              setBand (1, { bandOn, 2000.0, 0.4, 8.0 });
               d.bandViewers[1]->setSelected (true);
           },
           [] (qrel::SpectrumDisplay& d) { return d.bandViewers[1]->gainCentreHandle->isVisible() && d.bandViewers[1]->removeHandle->isVisible(); } },
         { "band-track", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, 2, 27.386127, 1.7369655, 4.0);
-              setBand (1, 1, 3000.0, 1.0, 0.0);
+              setBand (0, { bandTrack, 27.386127, 1.7369655, 4.0 });
+              setBand (1, { bandOn, 3000.0, 1.0, 0.0 });
               processor->pluginData.getChildWithName (qrel::id::vd).setProperty (bid::f0trackfreq, 110.0, nullptr);
               d.bandViewers[0]->setSelected (true);
           },
@@ -83,44 +72,38 @@ TEST_F (BandSnapshots, BandStatesAtScalesOneAndTwo)
                      && v.trackUpperFreq == 110.0f;
           } },
         { "band-ghost", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, 1, 67.082, 4.3219, 0.0);
-              const auto at = juce::Point<float> (d.frequencyAxis.toPixel (2500.0), 60.0f);
-              auto source = juce::Desktop::getInstance().getMainMouseSource();
-              const auto now = juce::Time::getCurrentTime();
-              d.mouseMove (juce::MouseEvent (source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &d, &d, now, at, now, 0, false));
+              setBand (0, { bandOn, 67.082, 4.3219, 0.0 });
+              mouse->move (d, { d.frequencyAxis.toPixel (2500.0), 60.0f });
           },
           [] (qrel::SpectrumDisplay& d) { return d.ghostBand->isVisible(); } },
         { "band-four", [&] (qrel::SpectrumDisplay& d) {
-              setBand (0, 1, 67.082, 4.3219, 3.0);
-              setBand (1, 1, 600.0, 1.2, -6.0);
-              setBand (2, 1, 2500.0, 0.35, 10.0);
-              setBand (3, 1, 9000.0, 1.5, 0.0);
+              setBand (0, { bandOn, 67.082, 4.3219, 3.0 });
+              setBand (1, { bandOn, 600.0, 1.2, -6.0 });
+              setBand (2, { bandOn, 2500.0, 0.35, 10.0 });
+              setBand (3, { bandOn, 9000.0, 1.5, 0.0 });
               d.bandViewers[3]->setSelected (true);
           },
           [] (qrel::SpectrumDisplay& d) { return d.bandViewers[3]->removeHandle->isVisible() && d.bandViewers[2]->centreHandle->isVisible(); } },
     };
 
-    auto editor = openEditor();
-    auto* gui = dynamic_cast<BrivaneGUI*> (editor->getInnerEditor());
-    ASSERT_NE (gui, nullptr);
-    auto& display = *gui->spectrumDisplay;
+    showOnDesktop();
     publishSpectrum();
 
     for (const auto& [name, setup, shows] : states)
     {
-        for (auto* v : display.bandViewers)
+        mouse->move (*gui, { 150.0f, 14.0f }); // away from the display, in the top row
+        for (auto* v : display->bandViewers)
             v->setSelected (false);
-        display.ghostBand->setVisible (false);
-        for (int b = 0; b < 4; ++b)
-            params().setProperty (bid::bandmode[b], 0, nullptr);
-        setup (display);
-        for (auto* v : display.bandViewers)
+        display->ghostBand->setVisible (false);
+        allBandsOff();
+        setup (*display);
+        for (auto* v : display->bandViewers)
             v->updateLayout();
-        EXPECT_TRUE (shows (display)) << name;
+        EXPECT_TRUE (shows (*display)) << name;
 
         for (float scale : { 1.0f, 2.0f })
         {
-            const auto image = display.createComponentSnapshot (display.getLocalBounds(), true, scale);
+            const auto image = display->createComponentSnapshot (display->getLocalBounds(), true, scale);
             brivane::test::writeSnapshotPng (image, out, juce::String (name) + "@" + juce::String ((int) scale) + "x");
         }
     }

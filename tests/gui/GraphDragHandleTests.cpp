@@ -1,7 +1,7 @@
 #include "framework/ParameterRangeKinds.h"
 #include "gui/GraphDragHandle.h"
 #include "tests/editor/KitTestSupport.h"
-#include "tests/gui/PeerMouse.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/SnapshotPng.h"
 
 #include <gtest/gtest.h>

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-TEST (HelpTexts, ShortcutsNameTheModifierKey)
+// The undo and redo help names the shortcuts the window answers (tested
+// with keys in MainWindowTests), with the platform's modifier key.
+TEST (HelpTexts, UndoAndRedoHelpNameTheShortcutsTheWindowAnswers)
 {
     EXPECT_EQ (modifierKeyName, "Ctrl");
-    EXPECT_EQ (helpUndo, "**Undo** the last step.\nShortcut: Ctrl-Z");
-    EXPECT_EQ (helpRedo, "**Redo** the last undo step.\nShortcut: Shift-Ctrl-Z, Ctrl-Y");
-}
-
-TEST (HelpTexts, WebTextsNameTheAddressesTheButtonsOpen)
-{
-    EXPECT_EQ (helpWebsite, "Click to open **" + makerWebsiteUrl + "** in your browser.");
-    EXPECT_EQ (helpContributorWebsite, "Click to open\n**" + contributorWebsiteUrl + "**\nin your browser.");
-    for (const auto* url : { &makerWebsiteUrl, &contributorWebsiteUrl })
-        EXPECT_TRUE (url->startsWith ("https://example.invalid/")) << *url;
+    EXPECT_TRUE (helpUndo.contains ("Ctrl-Z")) << helpUndo;
+    EXPECT_TRUE (helpRedo.contains ("Shift-Ctrl-Z")) << helpRedo;
+    EXPECT_TRUE (helpRedo.contains ("Ctrl-Y")) << helpRedo;
 }

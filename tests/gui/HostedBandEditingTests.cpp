@@ -1,9 +1,7 @@
 // The band editor as a host sees it: the built VST3 with its editor open in
 // a host window on the virtual display, clicked with real X pointer events.
 
-#include "engine/BrivaneParameters.h"
-#include "gui/BrivaneGUI.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/gui/ProductWindow.h"
 #include "tests/host/TestHost.h"
 
 #include <X11/Xlib.h>
@@ -49,7 +47,7 @@ struct XPointer
     Display* display;
 };
 
-using HostedBandEditing = WithProcessor;
+using HostedBandEditing = WithProductWindow;
 
 TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndOutput)
 {
@@ -59,19 +57,13 @@ TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndO
     ASSERT_TRUE (XTestQueryExtension (pointer.display, &eventBase, &errorBase, &major, &minor));
 
     // Where band 1's column and its track handle lie in the window, read
-    // from an in-process editor of the same code and settings.
-    juce::Point<int> columnAt, forkAt;
-    {
-        auto local = openEditor();
-        auto* gui = dynamic_cast<BrivaneGUI*> (local->getInnerEditor());
-        ASSERT_NE (gui, nullptr);
-        auto& display = *gui->spectrumDisplay;
-        auto& band1 = *display.bandViewers[0];
-        ASSERT_EQ (band1.mode, 1);
-        columnAt = local->getLocalPoint (&display, juce::Point<int> ((int) display.frequencyAxis.toPixel (100.0), display.getHeight() / 3));
-        auto& fork = *band1.trackPitchHandle;
-        forkAt = local->getLocalPoint (&fork, fork.getLocalBounds().getCentre());
-    }
+    // from the in-process window of the same code and settings.
+    auto& band1 = *display->bandViewers[0];
+    ASSERT_EQ (band1.mode, bandOn);
+    const auto columnAt = editor->getLocalPoint (display, juce::Point<int> ((int) display->frequencyAxis.toPixel (100.0), display->getHeight() / 3));
+    auto& fork = *band1.trackPitchHandle;
+    const auto forkAt = editor->getLocalPoint (&fork, fork.getLocalBounds().getCentre());
+    closeWindow();
 
     constexpr double rate = 48000.0;
     constexpr int block = 512;
@@ -85,13 +77,14 @@ TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndO
     ASSERT_EQ (measuredDelay (*plugin, block), 5);
     ASSERT_EQ (plugin->getLatencySamples(), 5);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setVisible (true);
-    editor->addToDesktop (0);
-    pumpMessages (500); // the plug-in's window is created, embedded and mapped
+    std::unique_ptr<juce::AudioProcessorEditor> host (plugin->createEditorIfNeeded());
+    ASSERT_NE (host, nullptr);
+    host->setVisible (true);
+    host->addToDesktop (0);
+    ASSERT_TRUE (pumpUntil ([&] { return host->isShowing(); }));
+    pumpMessages (500); // the plug-in's own window, on its own X connection, is embedded and mapped
 
-    const auto origin = editor->getScreenPosition();
+    const auto origin = host->getScreenPosition();
     pointer.moveTo (origin + columnAt); // hovering selects the band, which shows its track handle
     pointer.moveTo (origin + forkAt);
     pointer.click();
@@ -99,21 +92,16 @@ TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndO
     // The plug-in handles the X events on its own connection, in the host's
     // message loop: give a loaded machine some time.
     juce::ValueTree params;
-    for (int wait = 0; wait < 40; ++wait)
-    {
+    EXPECT_TRUE (pumpUntil ([&] {
         params = readHostedState (*plugin).getChildWithName ("params");
-        if ((int) params.getProperty ("band1mode") == 2)
-            break;
-        pumpMessages (50);
-    }
-    EXPECT_EQ ((int) params.getProperty ("band1mode"), 2);
+        return (int) params.getProperty ("band1mode") == 2;
+    }, 4000));
     EXPECT_NEAR ((double) params.getProperty ("band1freq"), 27.386127, 1e-4);
 
     EXPECT_EQ (measuredDelay (*plugin, block), 2053);
     EXPECT_EQ (plugin->getLatencySamples(), 2053);
 
-    editor->removeFromDesktop();
-    editor.reset();
+    host.reset();
     plugin->releaseResources();
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The real editor of the built VST3, opened through JUCE's own VST3 hosting
-// code on the virtual display, while audio runs on a thread of its own.
+// code on the virtual display, as a host sees it, while audio runs on a
+// thread of its own.
 #include "engine/BrivaneParameters.h"
 #include "tests/host/TestHost.h"
 
@@ -121,19 +122,23 @@ struct ChunkStream : Steinberg::IBStream
 
 TEST (HostedEditor, OpensAtEachWindowSizeWhileATonePlays)
 {
-    for (const int percent : { 90, 125, 200 })
+    // 0: no size saved, the default 125 %.
+    for (const int percent : { 0, 90, 125, 200 })
     {
         auto plugin = preparedPlugin();
         ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (restoreHostedState (*plugin, { { "guiscaleinst", percent } }));
+        ASSERT_TRUE (plugin->hasEditor());
+        if (percent > 0)
+            ASSERT_TRUE (restoreHostedState (*plugin, { { "guiscaleinst", percent } }));
 
         AudioThread audio (*plugin);
         auto editor = openOnScreen (*plugin);
         ASSERT_NE (editor, nullptr) << percent;
         pumpMessages (400); // the editor's and the processor's timers run, curves flow
 
-        EXPECT_EQ (editor->getWidth(), juce::roundToInt (5.0f * (float) percent)) << percent;
-        EXPECT_EQ (editor->getHeight(), juce::roundToInt (4.0f * (float) percent)) << percent;
+        const float scale = (percent > 0 ? (float) percent : 125.0f) / 100.0f;
+        EXPECT_EQ (editor->getWidth(), juce::roundToInt (500.0f * scale)) << percent;
+        EXPECT_EQ (editor->getHeight(), juce::roundToInt (400.0f * scale)) << percent;
         EXPECT_GT (audio.blocks.load(), 20);
         EXPECT_TRUE (audio.finite.load());
 
@@ -148,20 +153,25 @@ TEST (HostedEditor, OpenAndCloseCyclesWhileAudioRuns)
     ASSERT_NE (plugin, nullptr);
     AudioThread audio (*plugin);
 
-    for (int cycle = 0; cycle < 8; ++cycle)
+    // Mostly too short for the display's timers to run, now and then long
+    // enough; closed at once or after the loop has run.
+    for (int cycle = 0; cycle < 50; ++cycle)
     {
         auto editor = openOnScreen (*plugin);
         ASSERT_NE (editor, nullptr) << cycle;
-        pumpMessages (60 + 15 * cycle);
+        pumpMessages (cycle % 10 == 0 ? 60 + cycle : 5);
+        EXPECT_EQ (editor->getWidth(), 625) << cycle;
         editor.reset();
         pumpMessages (cycle % 2 == 0 ? 0 : 30);
     }
+    EXPECT_GT (audio.blocks.load(), 50);
     EXPECT_TRUE (audio.finite.load());
 
     // The instance still answers as before: a host edit reaches its state.
     plugin->getParameters()[brivane::slot::soloH1 + 2]->setValueNotifyingHost (1.0f);
-    pumpMessages (100);
-    EXPECT_TRUE ((bool) readHostedState (*plugin).getChildWithName ("params").getProperty ("solo_h3"));
+    EXPECT_TRUE (pumpUntil ([&] {
+        return (bool) readHostedState (*plugin).getChildWithName ("params").getProperty ("solo_h3");
+    }));
 }
 
 TEST (HostedEditor, StateRestoredFromABackgroundThreadWhileItIsOpen)
@@ -200,9 +210,12 @@ TEST (HostedEditor, StateRestoredFromABackgroundThreadWhileItIsOpen)
     while (done.load() == 0)
         pumpMessages (5);
     host.join();
-    pumpMessages (200);
 
-    const auto restored = readHostedState (*plugin).getChildWithName ("params");
+    juce::ValueTree restored;
+    EXPECT_TRUE (pumpUntil ([&] {
+        restored = readHostedState (*plugin).getChildWithName ("params");
+        return restored.getProperty ("progname").toString() == "Restored";
+    }));
     EXPECT_TRUE ((bool) restored.getProperty ("solo_h3"));
     EXPECT_EQ ((double) restored.getProperty ("strength"), 0.0);
     EXPECT_EQ (restored.getProperty ("progname").toString(), "Restored");

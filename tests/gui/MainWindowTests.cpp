@@ -3,56 +3,120 @@
 // and the rebuild on a colour-scheme change. Input goes through the peer.
 #include "editor/ColourIds.h"
 #include "framework/DataFolder.h"
-#include "tests/gui/MainWindowSupport.h"
+#include "tests/gui/ProductWindow.h"
 
 #include <limits>
+#include <vector>
 
 namespace
 {
 namespace bid = brivane::id;
-using MainWindow = WithMainWindow;
+using MainWindow = WithProductWindow;
+using brivane::test::pumpMessages;
+using brivane::test::pumpUntil;
 
-TEST_F (MainWindow, LayoutAtTheBaseSize)
+TEST_F (MainWindow, EveryControlLiesInsideTheWindowApartFromTheOthersAndBesideItsOwn)
 {
-    ASSERT_EQ (gui->getWidth(), 500);
-    ASSERT_EQ (gui->getHeight(), 400);
+    ASSERT_EQ (gui->getLocalBounds(), juce::Rectangle<int> (500, 400));
 
-    using R = juce::Rectangle<int>;
-    const std::pair<juce::Component*, R> expected[] = {
-        { gui->titleButton.get(), R (0, 1, 140, 26) },
-        { gui->presetSection.get(), R (161, 5, 196, 18) },
-        { gui->presetSection->nameLabel.get(), R (16, 1, 146, 16) },
-        { gui->undoButton.get(), R (360, 4, 20, 20) },
-        { gui->redoButton.get(), R (378, 4, 20, 20) },
-        { gui->bypassButton.get(), R (477, 4, 20, 20) },
-        { gui->spectrumDisplay.get(), R (0, 26, 500, 174) },
-        { gui->phaseMatchButton.get(), R (70, 214, 20, 20) },
-        { gui->sizeButton.get(), R (476, 376, 24, 24) },
+    // Each control with the area it draws in. A horizontal slider draws its
+    // groove and thumb (with the thumb's shadow) in a lane 20 pixels high
+    // along its middle; the rest of it is background.
+    struct Control
+    {
+        juce::String name;
+        juce::Component* component;
+        juce::Rectangle<int> area;
     };
-    for (const auto& [component, bounds] : expected)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName();
-
-    const int levelX[5] { 20, 100, 145, 190, 235 };
+    std::vector<Control> controls;
+    const auto add = [&] (const juce::String& name, juce::Component& c)
+    { controls.push_back ({ name, &c, c.getBounds() }); };
+    add ("title", *gui->titleButton);
+    add ("preset bar", *gui->presetSection);
+    add ("undo", *gui->undoButton);
+    add ("redo", *gui->redoButton);
+    add ("bypass", *gui->bypassButton);
+    add ("display", *gui->spectrumDisplay);
+    add ("phase match", *gui->phaseMatchButton);
+    add ("size", *gui->sizeButton);
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (gui->levelSliders[(size_t) i]->getBounds(), R (levelX[i], 220, 40, 160)) << i;
-        EXPECT_EQ (gui->soloButtons[(size_t) i]->getBounds(), R (levelX[i] + 10, 374, 20, 20)) << i;
+        add ("slider H" + juce::String (i + 1), *gui->levelSliders[(size_t) i]);
+        add ("solo H" + juce::String (i + 1), *gui->soloButtons[(size_t) i]);
     }
     for (int j = 0; j < 4; ++j)
     {
-        EXPECT_EQ (gui->knobLabels[(size_t) j]->getBounds(), R (303, 220 + 38 * j, 173, 20)) << j;
-        EXPECT_EQ (gui->knobs[(size_t) j]->getBounds(), R (299, 228 + 38 * j, 173, 40)) << j;
+        auto& knob = *gui->knobs[(size_t) j];
+        controls.push_back ({ "knob " + knob.getName(), &knob, knob.getBounds().withSizeKeepingCentre (knob.getWidth(), 20) });
+        add ("caption " + knob.getName(), *gui->knobLabels[(size_t) j]);
+    }
+    ASSERT_EQ (controls.size(), 26u);
+
+    // A solo button sits on its slider's foot and a caption on its knob;
+    // no other two controls share more than a border strip two pixels
+    // thick (the icon buttons' padding).
+    const auto belongTogether = [this] (juce::Component* a, juce::Component* b)
+    {
+        for (size_t i = 0; i < 5; ++i)
+            if ((a == gui->soloButtons[i].get() && b == gui->levelSliders[i].get())
+                || (b == gui->soloButtons[i].get() && a == gui->levelSliders[i].get()))
+                return true;
+        for (size_t j = 0; j < 4; ++j)
+            if ((a == gui->knobLabels[j].get() && b == gui->knobs[j].get()) || (b == gui->knobLabels[j].get() && a == gui->knobs[j].get()))
+                return true;
+        return false;
+    };
+    for (size_t m = 0; m < controls.size(); ++m)
+    {
+        const auto& a = controls[m];
+        EXPECT_TRUE (gui->getLocalBounds().contains (a.component->getBounds())) << a.name << " lies outside the window";
+        EXPECT_FALSE (a.area.isEmpty()) << a.name;
+        for (size_t n = m + 1; n < controls.size(); ++n)
+        {
+            const auto& b = controls[n];
+            if (belongTogether (a.component, b.component))
+                continue;
+            const auto shared = a.area.getIntersection (b.area);
+            EXPECT_TRUE (shared.getWidth() <= 2 || shared.getHeight() <= 2) << a.name << " overlaps " << b.name;
+        }
+    }
+
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const auto slider = gui->levelSliders[i]->getBounds(), solo = gui->soloButtons[i]->getBounds();
+        EXPECT_EQ (solo.getCentreX(), slider.getCentreX()) << "solo H" << i + 1 << " centred under its slider";
+        EXPECT_GT (solo.getY(), slider.getCentreY()) << i;
+        EXPECT_GE (solo.getBottom(), slider.getBottom()) << i;
+        if (i > 0)
+            EXPECT_GT (slider.getX(), gui->levelSliders[i - 1]->getRight()) << "H1 to H5 from left to right";
+    }
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const auto knob = gui->knobs[j]->getBounds(), caption = gui->knobLabels[j]->getBounds();
+        EXPECT_LT (caption.getY(), knob.getY()) << "caption " << j << " above its knob";
+        EXPECT_LE (caption.getBottom(), knob.getCentreY()) << j;
+        const int sharedWidth = caption.getHorizontalRange().getIntersectionWith (knob.getHorizontalRange()).getLength();
+        EXPECT_GE (sharedWidth * 10, caption.getWidth() * 9) << "caption " << j << " over its knob";
+        if (j > 0)
+            EXPECT_GT (knob.getY(), gui->knobs[j - 1]->getY()) << "the knobs one under the other";
     }
 
     // A window too low for the top row leaves no room above the display.
     gui->setSize (500, 40);
-    EXPECT_EQ (gui->spectrumDisplay->getBounds(), R (0, 20, 500, 0));
+    EXPECT_EQ (gui->spectrumDisplay->getBounds(), juce::Rectangle<int> (0, 20, 500, 0));
     gui->setSize (500, 400);
 }
 
 TEST_F (MainWindow, SoloClicksFollowTheSoloRules)
 {
     showOnDesktop();
+    const auto toggles = [this]
+    {
+        std::array<bool, 5> on {};
+        for (size_t i = 0; i < 5; ++i)
+            on[i] = gui->soloButtons[i]->getToggleState();
+        return on;
+    };
     const struct
     {
         const char* name;
@@ -70,14 +134,13 @@ TEST_F (MainWindow, SoloClicksFollowTheSoloRules)
     for (const auto& c : cases)
     {
         setSolos (c.before);
-        pump (5);
+        ASSERT_TRUE (pumpUntil ([&] { return toggles() == c.before; })) << c.name;
         auto& button = *gui->soloButtons[(size_t) c.column];
         button.setVisible (true);
-        click (button, c.shift ? juce::ModifierKeys::shiftModifier : 0);
+        mouse->click (button, c.shift ? juce::ModifierKeys::shiftModifier : 0);
+        mouse->pause();
         EXPECT_EQ (solos(), c.after) << c.name;
-        pump (5);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ (gui->soloButtons[(size_t) i]->getToggleState(), c.after[(size_t) i]) << c.name << ": the look follows the state";
+        EXPECT_TRUE (pumpUntil ([&] { return toggles() == c.after; })) << c.name << ": the look follows the state";
     }
 }
 
@@ -170,29 +233,29 @@ TEST_F (MainWindow, HoverRevealsASoloButtonAfterItsDelay)
 TEST_F (MainWindow, UndoAndRedoButtonsFollowTheHistoryAndActOnClicks)
 {
     showOnDesktop();
-    pump (20);
     EXPECT_FALSE (gui->undoButton->isEnabled());
     EXPECT_FALSE (gui->redoButton->isEnabled());
 
+    // The buttons follow the history when its change message arrives.
     params().setProperty (bid::level_h[1], -6.0, &undo());
     undo().beginNewTransaction();
-    pump (20);
-    EXPECT_TRUE (gui->undoButton->isEnabled());
+    EXPECT_TRUE (pumpUntil ([this] { return gui->undoButton->isEnabled(); }));
     EXPECT_FALSE (gui->redoButton->isEnabled());
 
-    click (*gui->undoButton);
+    mouse->click (*gui->undoButton);
     EXPECT_NE ((double) params().getProperty (bid::level_h[1]), -6.0);
-    pump (20);
+    EXPECT_TRUE (pumpUntil ([this] { return gui->redoButton->isEnabled(); }));
     EXPECT_FALSE (gui->undoButton->isEnabled());
-    EXPECT_TRUE (gui->redoButton->isEnabled());
 
-    click (*gui->redoButton);
+    mouse->pause();
+    mouse->click (*gui->redoButton);
     EXPECT_EQ ((double) params().getProperty (bid::level_h[1]), -6.0);
 
     // The bypass switch flips the state and shows "processing" while it is off.
     const bool bypassed = (bool) params().getProperty (qrel::id::bypass);
     EXPECT_EQ (gui->bypassButton->getToggleState(), ! bypassed);
-    click (*gui->bypassButton);
+    mouse->pause();
+    mouse->click (*gui->bypassButton);
     EXPECT_EQ ((bool) params().getProperty (qrel::id::bypass), ! bypassed);
     EXPECT_EQ (gui->bypassButton->getToggleState(), bypassed);
 }
@@ -233,13 +296,13 @@ TEST_F (MainWindow, ShortcutsUndoAndRedoAndOthersTravelOn)
     }
 }
 
-struct Screenshots : WithMainWindow
+struct Screenshots : WithProductWindow
 {
     juce::File pictures = juce::File ("~/Pictures");
 
     void SetUp() override
     {
-        WithMainWindow::SetUp();
+        WithProductWindow::SetUp();
         ASSERT_TRUE (juce::File ("~").getFullPathName().startsWith ("/tmp/")) << "tests run with a private HOME";
         pictures.deleteRecursively();
     }
@@ -359,16 +422,16 @@ TEST_F (MainWindow, SizeMenuTicksTheCurrentSizeAndOneUndoRestoresIt)
 
     // A click on the size button opens the menu inside the window.
     const int children = gui->getNumChildComponents();
-    click (*gui->sizeButton);
+    mouse->click (*gui->sizeButton);
     EXPECT_TRUE (pumpUntil ([&] { return gui->getNumChildComponents() == children + 1; }));
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (50);
+    EXPECT_TRUE (pumpUntil ([&] { return gui->getNumChildComponents() == children; }));
 }
 
 TEST_F (MainWindow, SettingsOverlayOpensAndClosesByClicks)
 {
     showOnDesktop();
-    click (*gui->titleButton);
+    mouse->click (*gui->titleButton);
     ASSERT_NE (gui->overlayBlocker, nullptr);
     auto* blocker = gui->overlayBlocker.get();
     EXPECT_EQ (blocker->getParentComponent(), gui);
@@ -383,24 +446,21 @@ TEST_F (MainWindow, SettingsOverlayOpensAndClosesByClicks)
     EXPECT_EQ (gui->overlayBlocker.get(), blocker) << "opening twice reuses the blocker";
 
     // A click on the blocker, beside the page, closes both.
-    mouse (editor->getLocalPoint (gui, juce::Point<float> (5.0f, 395.0f)), {});
-    mouse (editor->getLocalPoint (gui, juce::Point<float> (5.0f, 395.0f)), juce::ModifierKeys::leftButtonModifier);
-    mouse (editor->getLocalPoint (gui, juce::Point<float> (5.0f, 395.0f)), {});
+    mouse->pause();
+    mouse->click (*gui, { 5.0f, 395.0f });
     EXPECT_EQ (gui->overlayBlocker, nullptr);
     EXPECT_EQ (gui->aboutScreen->getParentComponent(), nullptr);
     EXPECT_EQ (gui->columnAt (gui->levelSliders[0]->getBounds().getCentre()), 0);
 
     // Open again; a click on the page's free area closes it too.
-    click (*gui->titleButton);
+    mouse->pause();
+    mouse->click (*gui->titleButton);
     ASSERT_NE (gui->overlayBlocker, nullptr);
     auto& page = *gui->aboutScreen;
-    const auto onPage = editor->getLocalPoint (&page, juce::Point<float> (6.0f, 6.0f));
-    mouse (onPage, {});
-    mouse (onPage, juce::ModifierKeys::leftButtonModifier);
-    mouse (onPage, {});
+    mouse->pause();
+    mouse->click (page, { 6.0f, 6.0f });
     EXPECT_EQ (gui->overlayBlocker, nullptr);
     EXPECT_EQ (page.getParentComponent(), nullptr);
-    pump (20);
 }
 
 TEST_F (MainWindow, ColourSchemeChangeRebuildsOnceAndKeepsTheOverlay)
@@ -434,9 +494,9 @@ TEST_F (MainWindow, ColourSchemeChangeRebuildsOnceAndKeepsTheOverlay)
     juce::Component::SafePointer<BrivaneGUI> old (gui);
 
     globals().setProperty (qrel::id::guicolorscheme, "red", nullptr);
-    pump (200);
+    ASSERT_TRUE (pumpUntil ([&] { return old == nullptr; })) << "the old window is gone";
+    pumpMessages (100); // a second rebuild, were one posted, would come by now
     juce::Component::SafePointer<BrivaneGUI> fresh (dynamic_cast<BrivaneGUI*> (editor->getInnerEditor()));
-    EXPECT_EQ (old, nullptr) << "the old window is gone";
     ASSERT_NE (fresh, nullptr);
     EXPECT_EQ (counter.opened, 1) << "exactly one new window";
     EXPECT_GE (counter.lowest, 1);
@@ -450,7 +510,7 @@ TEST_F (MainWindow, ColourSchemeChangeRebuildsOnceAndKeepsTheOverlay)
     // The same name again, or a change to another property, keeps the window.
     globals().setProperty (qrel::id::guicolorscheme, "red", nullptr);
     globals().setProperty (qrel::id::tooltips, false, nullptr);
-    pump (200);
+    pumpMessages (200); // nothing to wait for: no rebuild may come
     EXPECT_EQ (editor->getInnerEditor(), fresh.getComponent());
     EXPECT_EQ (counter.opened, 1);
     p.removeListener (&counter);

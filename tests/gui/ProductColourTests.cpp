@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
 struct ProductColours : ::testing::Test
@@ -20,19 +22,23 @@ TEST_F (ProductColours, DefaultsWithoutASchemeFile)
     applyProductDefaultColours (scheme);
     EXPECT_EQ (scheme.colourIds.size(), 72u);
 
+    // The product's 30 colours, each exactly as its Okhsl or RGB value gives it.
     const std::pair<juce::Identifier, juce::uint32> expected[] = {
-        { cid::dispbackground, 0xFF221D2C }, { cid::texttitle, 0xFFCFCFC9 }, { cid::bandwidthfill, 0x80FFFFFF },
-        { cid::horivertlockrails, 0x13000000 }, { cid::textmain, 0xFF141414 }, { cid::toprowbuttonbg, 0xFF443C56 },
-        { cid::harmonic1slider, 0xFFDADBD5 }, { cid::harmonic2graph, 0xFFEE6262 }, { cid::harmonic5slider, 0xFF6EACF4 },
-        { cid::selectiondisabled, 0xA0388DA7 }, { cid::bgcontrols, 0xFF25677B }, { cid::dialogbuttonbg, 0xFF625879 },
+        { cid::horivertlockrails, 0x13000000 }, { cid::dispbackground, 0xFF221D2C }, { cid::presettext, 0xFF221D2C },
+        { cid::presetbackground, 0xFFCFCFC9 },  { cid::texttitle, 0xFFCFCFC9 },      { cid::textlabels, 0xFFCFCFC9 },
+        { cid::toprowbuttonbg, 0xFF443C56 },    { cid::buttoncontent, 0xFF1C5262 },  { cid::handle, 0xFFCFCFC9 },
+        { cid::dispruler, 0xFF221D2C },         { cid::bandwidthfill, 0x80FFFFFF },  { cid::popupbackground, 0xFFCFCFC9 },
+        { cid::popuptext, 0xFF221D2C },         { cid::harmonic1slider, 0xFFDADBD5 }, { cid::harmonic2slider, 0xFFEE6262 },
+        { cid::harmonic3slider, 0xFFE0CC37 },   { cid::harmonic4slider, 0xFF42F4B1 }, { cid::harmonic5slider, 0xFF6EACF4 },
+        { cid::harmonic1graph, 0xFFCFCFC9 },    { cid::harmonic2graph, 0xFFEE6262 }, { cid::harmonic3graph, 0xFFE0CC37 },
+        { cid::harmonic4graph, 0xFF42F4B1 },    { cid::harmonic5graph, 0xFF6EACF4 }, { cid::horisliders, 0xFF48A6C3 },
+        { cid::bottomtext, 0xFF0B2C35 },        { cid::selectiondisabled, 0xA0388DA7 }, { cid::bgcontrols, 0xFF25677B },
+        { cid::dialogbg, 0xFF49405C },          { cid::dialogtext, 0xFFDADBD5 },     { cid::dialogbuttonbg, 0xFF625879 },
     };
+    static_assert (std::size (expected) == 30);
     for (const auto& [id, argb] : expected)
-    {
-        const auto actual = scheme.getColour (id).getARGB();
-        // Okhsl conversion may land one step off in a channel.
-        for (int shift : { 0, 8, 16, 24 })
-            EXPECT_NEAR ((int) ((actual >> shift) & 0xFF), (int) ((argb >> shift) & 0xFF), 1) << id.toString();
-    }
+        EXPECT_EQ (scheme.getColour (id), juce::Colour (argb)) << id.toString() << ": " << scheme.getColour (id).toDisplayString (true);
+    EXPECT_EQ (scheme.getColour (cid::textmain), juce::Colour (0xFF141414)) << "a library colour the product leaves alone";
     EXPECT_EQ (scheme.okhslEntries[cid::harmonic1slider], (OkhslEntry { 107, 8, 87, 255 }));
     EXPECT_EQ (scheme.okhslEntries[cid::selectiondisabled], (OkhslEntry { 221, 68, 54, 160 }));
 }

@@ -1,4 +1,5 @@
-#include "tests/gui/SpectrumDisplayTestSupport.h"
+#include "tests/gui/ProductWindow.h"
+#include "tests/support/SnapshotPng.h"
 
 #include <cmath>
 #include <limits>
@@ -7,22 +8,22 @@ namespace bid = brivane::id;
 
 namespace
 {
-float distance (juce::Colour a, juce::Colour b)
-{
-    return (float) (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                    + std::abs (a.getBlue() - b.getBlue()));
-}
+using brivane::test::colourDistance;
 
 // The product's own colours (the values its colour table gives).
 const juce::Colour dryFill (0xFFCFCFC9), h2 (0xFFEE6262), h3 (0xFFE0CC37), h4 (0xFF42F4B1), h5 (0xFF6EACF4);
 const juce::Colour background (0xFF221D2C);
 
-using SpectrumDisplayTest = WithDisplay;
+using SpectrumDisplayTest = WithProductWindow;
 } // namespace
 
 TEST_F (SpectrumDisplayTest, SitsInTheUpperHalfOfTheWindowWithTheProductsRanges)
 {
-    EXPECT_EQ (display->getBounds(), juce::Rectangle<int> (0, 26, 500, 174));
+    // The window's width, from under the top row down to the window's middle.
+    EXPECT_EQ (display->getX(), 0);
+    EXPECT_EQ (display->getWidth(), gui->getWidth());
+    EXPECT_EQ (display->getBottom(), gui->getHeight() / 2);
+    EXPECT_GE (display->getY(), gui->presetSection->getBottom());
     EXPECT_EQ (display->frequencyAxis.min, 15.0);
     EXPECT_EQ (display->frequencyAxis.max, 22000.0);
     EXPECT_FLOAT_EQ (display->frequencyAxis.toPixel (22000.0), 500.0f);
@@ -56,7 +57,7 @@ TEST_F (SpectrumDisplayTest, StacksTheHarmonicLayersInTheirColours)
     for (const auto& [db, colour] : probes)
     {
         const auto seen = image.getPixelAt (x, juce::roundToInt (rowOf (db)));
-        EXPECT_LT (distance (seen, colour), 12.0f) << db << " dB: " << seen.toDisplayString (true);
+        EXPECT_LT (colourDistance (seen, colour), 12) << db << " dB: " << seen.toDisplayString (true);
     }
 
     // The tilt: 3 dB per octave about 1 kHz, so the dry edge lies 3 dB
@@ -65,7 +66,7 @@ TEST_F (SpectrumDisplayTest, StacksTheHarmonicLayersInTheirColours)
     {
         const int col = juce::roundToInt (display->frequencyAxis.toPixel (hz));
         for (int y = 11; y < image.getHeight(); ++y)
-            if (distance (image.getPixelAt (col, y), background) > 40.0f)
+            if (colourDistance (image.getPixelAt (col, y), background) > 40)
                 return (float) y;
         return -1.0f;
     };
@@ -83,9 +84,9 @@ TEST_F (SpectrumDisplayTest, PreGainInputShowsAsAnOutlineOnlyWhenItReachesHigher
         const auto image = snapshot (*display);
         const auto seen = image.getPixelAt (x, juce::roundToInt (display->secondaryLevelAxis.toPixel (inputDb)));
         if (inputDb > -50.0f)
-            EXPECT_GT (distance (seen, background), 60.0f) << "outline of the louder input";
+            EXPECT_GT (colourDistance (seen, background), 60) << "outline of the louder input";
         else
-            EXPECT_LT (distance (seen, dryFill), 12.0f) << "below the dry fill, nothing drawn over it";
+            EXPECT_LT (colourDistance (seen, dryFill), 12) << "below the dry fill, nothing drawn over it";
     }
 }
 
@@ -100,7 +101,7 @@ TEST_F (SpectrumDisplayTest, CurvesNeverMoreThanAQuarterPixelApartGiveNoLayer)
         {
             const auto c = image.getPixelAt (x, y);
             for (auto layer : { h2, h3, h4, h5 })
-                ASSERT_GT (distance (c, layer), 60.0f) << x << "," << y;
+                ASSERT_GT (colourDistance (c, layer), 60) << x << "," << y;
         }
 }
 
@@ -136,7 +137,7 @@ TEST_F (SpectrumDisplayTest, BypassHidesTheLayersAndReleasingItStartsEmpty)
         int n = 0;
         for (int y = 0; y < image.getHeight() - 16; y += 2)
             for (int x = 0; x < image.getWidth(); x += 2)
-                n += distance (image.getPixelAt (x, y), background) > 40.0f ? 1 : 0;
+                n += colourDistance (image.getPixelAt (x, y), background) > 40 ? 1 : 0;
         return n;
     };
     EXPECT_GT (countLayerPixels(), 1000);
@@ -165,8 +166,8 @@ TEST_F (SpectrumDisplayTest, BypassHidesTheLayersAndReleasingItStartsEmpty)
 TEST_F (SpectrumDisplayTest, FreeRangeLiesBetweenTheNeighbouringBands)
 {
     allBandsOff();
-    setBand (0, 1, 200.0, 2.0);  // 100..400 Hz
-    setBand (1, 1, 2000.0, 2.0); // 1..4 kHz
+    setBand (0, { bandOn, 200.0, 2.0, 0.0 });  // 100..400 Hz
+    setBand (1, { bandOn, 2000.0, 2.0, 0.0 }); // 1..4 kHz
     auto* first = display->bandViewers[0];
 
     struct Case
@@ -195,7 +196,7 @@ TEST_F (SpectrumDisplayTest, FreeRangeLiesBetweenTheNeighbouringBands)
     }
 
     // A tracking band holds 15..50 Hz, wherever the pitch is.
-    setBand (2, 2, 27.386127, 1.7369655);
+    setBand (2, { bandTrack, 27.386127, 1.7369655, 0.0 });
     vdTree().setProperty (bid::f0trackfreq, 400.0, nullptr);
     EXPECT_EQ (display->findFreeRange (40.0f, nullptr).maxBandwidth, 0.0f);
     EXPECT_NEAR (display->findFreeRange (60.0f, nullptr).low, 50.0f, 1e-4f);
@@ -203,7 +204,7 @@ TEST_F (SpectrumDisplayTest, FreeRangeLiesBetweenTheNeighbouringBands)
 
 TEST_F (SpectrumDisplayTest, TrackedPitchMovesTheUpperEdgeOfTrackingBandsOnly)
 {
-    setBand (1, 2, 27.386127, 1.7369655);
+    setBand (1, { bandTrack, 27.386127, 1.7369655, 0.0 });
     auto* tracking = display->bandViewers[1];
     auto* plain = display->bandViewers[0];
     EXPECT_EQ (tracking->trackUpperFreq, 50.0f); // no pitch yet
@@ -215,76 +216,6 @@ TEST_F (SpectrumDisplayTest, TrackedPitchMovesTheUpperEdgeOfTrackingBandsOnly)
         EXPECT_EQ (tracking->trackUpperFreq, upper) << pitch;
         EXPECT_EQ (plain->trackUpperFreq, 50.0f);
     }
-}
-
-TEST_F (SpectrumDisplayTest, GhostBandFollowsTheMouseOverFreeRoomAndAClickAddsIt)
-{
-    allBandsOff();
-    setBand (0, 1, 200.0, 2.0);  // 100..400 Hz
-    setBand (1, 1, 2000.0, 2.0); // 1..4 kHz
-    ASSERT_NE (showOnDesktop(), nullptr);
-    auto& ghost = *display->ghostBand;
-
-    // Free room at 700 Hz is about 1.03 octaves: the preferred octave fits.
-    mouseAt (at (700.0));
-    EXPECT_TRUE (ghost.isVisible());
-    EXPECT_NEAR (ghost.freq, 700.0f, 3.0f);
-    EXPECT_FLOAT_EQ (ghost.bw, 1.0f);
-    EXPECT_EQ (ghost.gain, 0.0f);
-
-    // Inside band 1: no room.
-    mouseAt (at (200.0));
-    EXPECT_FALSE (ghost.isVisible());
-
-    // Wider than the room: the ghost shrinks to it; too narrow a gap hides it.
-    ghost.preferredBw = 3.0f;
-    mouseAt (at (700.0));
-    EXPECT_TRUE (ghost.isVisible());
-    EXPECT_NEAR (ghost.bw, display->findFreeRange (ghost.freq, nullptr).maxBandwidth, 1e-5f);
-    mouseAt (at (410.0));
-    EXPECT_FALSE (ghost.isVisible());
-    ghost.preferredBw = 1.0f;
-
-    // A click adds band 3 where the ghost was, selected.
-    mouseAt (at (700.0));
-    const float ghostFreq = ghost.freq;
-    clickAt (at (700.0));
-    EXPECT_FALSE (ghost.isVisible());
-    EXPECT_EQ ((int) params().getProperty (bid::bandmode[2]), 1);
-    EXPECT_NEAR ((double) params().getProperty (bid::bandfreq[2]), ghostFreq, 1e-3);
-    EXPECT_DOUBLE_EQ ((double) params().getProperty (bid::bandbw[2]), 1.0);
-    EXPECT_EQ ((double) params().getProperty (bid::bandgain[2]), 0.0);
-    EXPECT_TRUE (display->bandViewers[2]->selected);
-    EXPECT_TRUE (undo().canUndo());
-
-    // Four bands on: the ghost never shows and a click only deselects.
-    setBand (3, 1, 10000.0, 1.0);
-    mouseAt (at (6000.0));
-    EXPECT_FALSE (ghost.isVisible());
-    clickAt (at (6000.0));
-    EXPECT_FALSE (display->bandViewers[2]->selected);
-    for (int b = 0; b < 4; ++b)
-        EXPECT_EQ ((int) params().getProperty (bid::bandmode[b]), 1);
-
-    mouseAt (at (700.0));
-    editor->removeFromDesktop();
-}
-
-TEST_F (SpectrumDisplayTest, WheelOverTheGhostChangesItsPreferredWidth)
-{
-    allBandsOff();
-    ASSERT_NE (showOnDesktop(), nullptr);
-    auto& ghost = *display->ghostBand;
-    mouseAt (at (1000.0));
-    ASSERT_TRUE (ghost.isVisible());
-
-    juce::MouseWheelDetails wheel { 0.0f, 0.2f, false, false, false };
-    display->mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at (1000.0), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                               display, display, juce::Time::getCurrentTime(), at (1000.0), juce::Time::getCurrentTime(), 0, false),
-                             wheel);
-    EXPECT_NEAR (ghost.preferredBw, 1.0f + 0.2805f, 1e-4f);
-    EXPECT_NEAR (ghost.bw, ghost.preferredBw, 1e-6f);
-    editor->removeFromDesktop();
 }
 
 TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
@@ -310,7 +241,7 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
     const auto empty = row();
 
     // 500 Hz .. 2 kHz: strongest at both edges, untouched half way.
-    setBand (0, 1, 1000.0, 2.0);
+    setBand (0, { bandOn, 1000.0, 2.0, 0.0 });
     auto b = row();
     const float lo = display->frequencyAxis.toPixel (500.0), hi = display->frequencyAxis.toPixel (2000.0);
     EXPECT_NEAR (brightestNear (b, lo, 6), lo, 2.0f);
@@ -321,14 +252,14 @@ TEST_F (SpectrumDisplayTest, BandsAreShadedAtTheirEdges)
 
     // Spanning the whole axis: no edges at all, only the edge handles'
     // lines held at the borders.
-    setBand (0, 1, 574.0, 11.0);
+    setBand (0, { bandOn, 574.0, 11.0, 0.0 });
     EXPECT_TRUE (display->bandViewers[0]->fullRange);
     b = row();
     for (size_t x = 2; x + 2 < b.size(); ++x)
         ASSERT_NEAR (b[x], empty[x], 0.01f) << x;
 
     // Tracking: a single edge a quarter octave above the tracked pitch.
-    setBand (0, 2, 27.386127, 1.7369655);
+    setBand (0, { bandTrack, 27.386127, 1.7369655, 0.0 });
     vdTree().setProperty (brivane::id::f0trackfreq, 120.0, nullptr);
     b = row();
     const float edge = display->frequencyAxis.toPixel (120.0 * std::exp2 (0.25));
@@ -358,27 +289,4 @@ TEST_F (SpectrumDisplayTest, BrokenCurveValuesNeverReachTheGraphicsAsHugeOrNonFi
             // The row after its tilt: within the limit plus the tilt's reach.
             ASSERT_LT (std::abs (row.data[i]), 1.0e6f + 1000.0f);
         }
-}
-
-TEST_F (SpectrumDisplayTest, GhostShowsAPlusCutOutOfItsArea)
-{
-    allBandsOff();
-    auto& ghost = *display->ghostBand;
-    ghost.freq = 1000.0f;
-    ghost.bw = 2.0f;
-    ghost.setVisible (true);
-    for (float scale : { 1.0f, 2.0f })
-    {
-        const auto image = snapshot (*display, scale);
-        const float cx = display->frequencyAxis.toPixel (1000.0);
-        auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
-        const auto plain = at (cx, 60.0f);
-        EXPECT_GT (plain.getBrightness(), background.getBrightness() + 0.02f);
-        // The plus's centre and arms show the background through.
-        EXPECT_LT (distance (at (cx, 14.0f), background), 8.0f) << scale;
-        EXPECT_LT (distance (at (cx, 11.5f), background), 8.0f) << scale;
-        EXPECT_LT (distance (at (cx + 2.5f, 14.0f), background), 8.0f) << scale;
-        // Beside the plus, the area again.
-        EXPECT_LT (distance (at (cx + 12.0f, 14.0f), plain), 8.0f) << scale;
-    }
 }

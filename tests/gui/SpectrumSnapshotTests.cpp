@@ -3,12 +3,14 @@
 // tick publishing the curves. Writes PNGs under the build tree
 // (tests/gui/snapshots/spectrum/<state>@<scale>x.png) for a person to look at, and
 // checks that the layers show where the harmonics are.
-#include "tests/gui/SpectrumDisplayTestSupport.h"
+#include "tests/gui/ProductWindow.h"
 #include "tests/support/PreparedProcessor.h"
 #include "tests/support/SnapshotPng.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace bid = brivane::id;
 
@@ -17,16 +19,16 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int block = 512;
 
-struct SpectrumSnapshots : WithDisplay
+struct SpectrumSnapshots : WithProductWindow
 {
     void SetUp() override
     {
-        WithDisplay::SetUp();
+        WithProductWindow::SetUp();
         brivane::test::prepareProcessor (*processor, rate, block);
     }
 
-    // Plays the tone for a while, ticking the processor about 30 times a second.
-    void play (double seconds)
+    // Plays a tone for a while, ticking the processor about 30 times a second.
+    void play (double seconds, double hz = 110.0)
     {
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -37,7 +39,7 @@ struct SpectrumSnapshots : WithDisplay
             for (int i = 0; i < block; ++i)
             {
                 const double t = double (phase++) / rate;
-                const float s = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t);
+                const float s = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * t);
                 buffer.setSample (0, i, s);
                 buffer.setSample (1, i, s);
             }
@@ -72,9 +74,7 @@ struct SpectrumSnapshots : WithDisplay
                 const auto c = image.getPixelAt (x, y);
                 for (int k = 0; k < 5; ++k)
                 {
-                    const int d = std::abs (c.getRed() - layers[k].getRed()) + std::abs (c.getGreen() - layers[k].getGreen())
-                                + std::abs (c.getBlue() - layers[k].getBlue());
-                    if (d < 40)
+                    if (brivane::test::colourDistance (c, layers[k]) < 40)
                         ++counts[size_t (k + 1)];
                 }
             }
@@ -117,14 +117,14 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     display->screenshotMode = false;
 
     // Four bands: band 1 as before (15..300 Hz), three more across the range.
-    setBand (1, 1, 1000.0, 1.0, 6.0);
-    setBand (2, 1, 4000.0, 0.4, -6.0);
-    setBand (3, 2, 27.386127, 1.7369655);
+    setBand (1, { bandOn, 1000.0, 1.0, 6.0 });
+    setBand (2, { bandOn, 4000.0, 0.4, -6.0 });
+    setBand (3, { bandTrack, 27.386127, 1.7369655, 0.0 });
     play (0.5);
     save ("four-bands");
-    setBand (1, 0, 1000.0, 1.0);
-    setBand (2, 0, 4000.0, 0.4);
-    setBand (3, 0, 27.386127, 1.7369655);
+    setBand (1, { bandOff, 1000.0, 1.0, 0.0 });
+    setBand (2, { bandOff, 4000.0, 0.4, 0.0 });
+    setBand (3, { bandOff, 27.386127, 1.7369655, 0.0 });
     vdTree().removeProperty (bid::f0trackfreq, nullptr);
     play (1.5);
     save ("one-band");
@@ -135,4 +135,65 @@ TEST_F (SpectrumSnapshots, ToneThroughTheProcessorShowsTheDrySpectrumAndFourHarm
     const auto bypassed = snapshot (*display);
     const auto none = layersAt (bypassed, 220.0);
     EXPECT_EQ (none[2] + none[3] + none[4] + none[5], 0);
+}
+
+// The drawn spectrum against the published one: with a 1.5 kHz tone playing,
+// the peak of what the display draws sits where the published curves put it
+// on the display's axes. Published point i lies at 15 Hz * (22000 / 15)^(i / 639);
+// the display tilts levels by 3 dB per octave about 1 kHz.
+TEST_F (SpectrumSnapshots, DrawnPeakOfAToneSitsAtThePublishedLevelAndFrequency)
+{
+    constexpr double tone = 1500.0;
+    play (1.5, tone);
+
+    // The published block as the processor's timer left it in the state.
+    const auto* data = vdTree().getChildWithName (bid::acurvesetdata).getProperty (qrel::id::vd).getBinaryData();
+    ASSERT_NE (data, nullptr);
+    ASSERT_GE (data->getSize(), sizeof (int32_t) * 7);
+    AnalyserCurveBlock published;
+    std::memcpy (&published, data->getData(), std::min (data->getSize(), sizeof (published)));
+    ASSERT_GT (published.count, 0);
+
+    // The highest point (after the tilt) of all published curves within a
+    // third of an octave of the tone.
+    const auto pointHz = [] (int i)
+    {
+        constexpr double low = spectrumAxis::lowestFrequency, high = spectrumAxis::highestFrequency;
+        return low * std::pow (high / low, i / double (AnalyserCurveBlock::numPoints - 1));
+    };
+    int peak = -1;
+    double peakDb = -1.0e9;
+    for (int i = 0; i < AnalyserCurveBlock::numPoints; ++i)
+    {
+        const double hz = pointHz (i);
+        if (std::abs (std::log2 (hz / tone)) > 1.0 / 3.0)
+            continue;
+        for (int k = 0; k < published.count; ++k)
+        {
+            const double db = published.curves[k][i] + 3.0 * std::log2 (hz / 1000.0);
+            if (db > peakDb)
+                peak = i, peakDb = db;
+        }
+    }
+    ASSERT_GE (peak, 0);
+    EXPECT_NEAR (std::log2 (pointHz (peak) / tone), 0.0, 0.05) << "the published peak is the tone's";
+
+    // The highest drawn pixel of the layers (brighter than the background,
+    // which the shadow under their edge is not) over the same span.
+    const auto image = snapshot (*display);
+    const float background = display->getColour (cid::dispbackground).getBrightness();
+    const int from = (int) display->frequencyAxis.toPixel (tone / std::exp2 (1.0 / 3.0));
+    const int to = (int) display->frequencyAxis.toPixel (tone * std::exp2 (1.0 / 3.0));
+    int drawnX = -1, drawnY = image.getHeight();
+    for (int x = from; x <= to; ++x)
+        for (int y = 0; y < drawnY; ++y)
+            if (image.getPixelAt (x, y).getBrightness() > background + 0.15f)
+            {
+                drawnX = x, drawnY = y;
+                break;
+            }
+    ASSERT_GE (drawnX, 0);
+
+    EXPECT_NEAR (drawnX + 0.5f, display->frequencyAxis.toPixel (pointHz (peak)), 2.0f) << "frequency";
+    EXPECT_NEAR (drawnY + 0.5f, display->secondaryLevelAxis.toPixel (peakDb), 1.5f) << "level " << peakDb << " dB";
 }

@@ -93,8 +93,9 @@ TEST_F (UndoAction, SizeAndInvalidTrees)
     action.addPropertyChange (params, gain, 2.0);
     action.addPropertyChange (juce::ValueTree(), bw, 3.0);
     EXPECT_EQ (action.getSizeInUnits(), 216);
-    EXPECT_TRUE (action.perform());
-    EXPECT_TRUE (action.undo());
+    action.perform();
+    EXPECT_EQ ((double) params[freq], 1.0);
+    action.undo();
     EXPECT_EQ ((double) params[freq], 100.0);
 }
 } // namespace

@@ -102,10 +102,6 @@ int measuredDelay (juce::AudioPluginInstance& plugin, int block)
     return found;
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 namespace
 {
 juce::File makeFreshHome()

@@ -45,8 +45,4 @@ public:
 private:
     const juce::String previousHome;
 };
-
-// Runs the message loop for a while so timers and async host notifications
-// fire; pumpUntil waits for a condition instead.
-void pumpMessages (int milliseconds);
 } // namespace brivane::test
