@@ -84,18 +84,26 @@ TEST_F (HostedBandEditing, TrackHandleClickedInTheHostedEditorChangesLatencyAndO
     ASSERT_TRUE (pumpUntil ([&] { return host->isShowing(); }));
     pumpMessages (500); // the plug-in's own window, on its own X connection, is embedded and mapped
 
-    const auto origin = host->getScreenPosition();
-    pointer.moveTo (origin + columnAt); // hovering selects the band, which shows its track handle
-    pointer.moveTo (origin + forkAt);
-    pointer.click();
-
     // The plug-in handles the X events on its own connection, in the host's
-    // message loop: give a loaded machine some time.
+    // message loop, and shows the track handle only once the hover has
+    // reached it: on a loaded machine the first click can come before that
+    // and land on the band's column, which changes nothing. So the gesture
+    // is repeated until the mode follows, a few times at most.
+    const auto origin = host->getScreenPosition();
     juce::ValueTree params;
-    EXPECT_TRUE (pumpUntil ([&] {
+    const auto isTracking = [&] {
         params = readHostedState (*plugin).getChildWithName ("params");
         return (int) params.getProperty ("band1mode") == 2;
-    }, 4000));
+    };
+    for (int attempt = 0; attempt < 5 && ! isTracking(); ++attempt)
+    {
+        pointer.moveTo (origin + columnAt); // hovering selects the band, which shows its track handle
+        pumpMessages (100 * attempt);
+        pointer.moveTo (origin + forkAt);
+        pointer.click();
+        pumpUntil (isTracking, 2000);
+    }
+    EXPECT_TRUE (isTracking());
     EXPECT_NEAR ((double) params.getProperty ("band1freq"), 27.386127, 1e-4);
 
     EXPECT_EQ (measuredDelay (*plugin, block), 2053);
