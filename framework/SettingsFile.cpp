@@ -3,6 +3,8 @@
 #include "framework/BoundedXml.h"
 #include "framework/RegularFile.h"
 
+#include <limits>
+
 namespace qrel
 {
 namespace
@@ -17,6 +19,34 @@ thread_local int automaticWritesDepth = 0;
 int indexOfKey (const juce::StringPairArray& values, const juce::String& key)
 {
     return values.getAllKeys().indexOf (key, false); // keys compare with case
+}
+
+bool hasElementAfterText (const juce::XmlElement& e)
+{
+    bool afterText = false;
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
+
+// A value stored as XML reads as its one-line text, as JUCE reads it. JUCE's
+// one-line writer indents an element that follows text, and then writes its
+// missing line break through a null pointer: such a value is written with
+// empty line breaks instead, which costs only some spaces between elements.
+juce::String valueText (const juce::XmlElement& value)
+{
+    auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    if (hasElementAfterText (value))
+    {
+        format.newLineChars = "";
+        format.lineWrapLength = std::numeric_limits<int>::max();
+    }
+    return value.toString (format);
 }
 } // namespace
 
@@ -50,9 +80,8 @@ SettingsFile::DiskState SettingsFile::read (const juce::File& file, juce::String
     {
         const auto name = e->getStringAttribute (nameAttribute);
         if (name.isNotEmpty())
-            values.set (name, e->getFirstChildElement() != nullptr
-                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                  : e->getStringAttribute (valueAttribute));
+            values.set (name, e->getFirstChildElement() != nullptr ? valueText (*e->getFirstChildElement())
+                                                                   : e->getStringAttribute (valueAttribute));
     }
     return DiskState::read;
 }

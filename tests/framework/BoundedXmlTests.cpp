@@ -80,3 +80,19 @@ TEST (BoundedXml, AValueThatIsXmlIsStoredAsSuchOnlyWhileTheFileStaysReadable)
         file.deleteFile();
     }
 }
+
+TEST (BoundedXml, AValueOfTextAndElementsReadsAsItsText)
+{
+    // JUCE's one-line writer crashed on an element that follows text.
+    const auto file = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES>"
+                                       "<VALUE name=\"mixed\"><v>t<a x=\"1\"><b/></a>u<c/></v></VALUE>"
+                                       "<VALUE name=\"plain\"><v><a><b/></a></v></VALUE></PROPERTIES>"));
+    juce::StringPairArray read (false);
+    EXPECT_EQ (qrel::SettingsFile::read (file, read), qrel::SettingsFile::DiskState::read);
+    const auto mixed = juce::parseXML (read["mixed"]);
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_TRUE (mixed->isEquivalentTo (juce::parseXML ("<v>t<a x=\"1\"><b/></a>u<c/></v>").get(), false));
+    EXPECT_EQ (read["plain"], "<v><a><b/></a></v>");
+    file.deleteFile();
+}
