@@ -1,9 +1,14 @@
 #include "framework/PresetFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrel
 {
@@ -161,42 +166,136 @@ int comparePresetFiles (juce::String a, juce::String b)
     return extension (a).compareNatural (extension (b), false);
 }
 
+namespace
+{
+juce::Result systemFailure (int error)
+{
+    return juce::Result::fail (juce::String (std::strerror (error)));
+}
+
+// The file a save lands in: a symbolic link is followed to its target (the
+// link stays as it is), through as many links as the system follows; a
+// relative target is read from the link's own folder. False, with the
+// reason, when the path cannot lead to a file.
+bool resolveLinks (std::string& path, int& error)
+{
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat info {};
+        if (::lstat (path.c_str(), &info) != 0)
+        {
+            error = errno;
+            return error == ENOENT; // a new file
+        }
+        if (! S_ISLNK (info.st_mode))
+            return true;
+
+        std::string target (4096, '\0');
+        const auto length = ::readlink (path.c_str(), target.data(), target.size());
+        if (length < 0 || (size_t) length >= target.size())
+        {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        target.resize ((size_t) length);
+        if (target.empty() || target.front() != '/')
+            target = path.substr (0, path.find_last_of ('/') + 1) + target;
+        path = target;
+    }
+    error = ELOOP;
+    return false;
+}
+
+bool writeAll (int fd, const char* data, size_t size, int& error)
+{
+    for (size_t written = 0; written < size;)
+    {
+        const auto got = ::write (fd, data + written, size - written);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            // A write that takes nothing without an error is a full device.
+            error = got < 0 ? errno : ENOSPC;
+            return false;
+        }
+        written += (size_t) got;
+    }
+    return true;
+}
+} // namespace
+
+std::function<juce::uint32()> temporaryFileNumber = [] {
+    static std::atomic<juce::uint32> calls { 0 };
+    juce::Random random (juce::Time::getHighResolutionTicks() ^ ((juce::int64) ::getpid() << 32) ^ (juce::int64) calls++);
+    return (juce::uint32) random.nextInt();
+};
+
 juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size)
 {
-    const auto systemReason = [] (int error) { return juce::Result::fail (juce::String (std::strerror (error))); };
-    if (file.isDirectory())
-        return systemReason (EISDIR);
+    std::string path = file.getFullPathName().toStdString();
+    if (path.empty() || path.front() != '/')
+        return systemFailure (ENOENT);
 
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return systemReason (folder.exists() ? ENOTDIR : ENOENT);
+    int error = 0;
+    if (! resolveLinks (path, error))
+        return systemFailure (error);
 
-    const auto temporary = folder.getNonexistentChildFile (".brivane-write", ".tmp", false);
+    struct stat existing {};
+    const bool exists = ::stat (path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR (existing.st_mode))
+        return systemFailure (EISDIR);
+
+    const auto slash = path.find_last_of ('/');
+    const auto folder = path.substr (0, slash + 1);
+    struct stat folderInfo {};
+    if (::stat (folder.c_str(), &folderInfo) != 0)
+        return systemFailure (errno);
+    if (! S_ISDIR (folderInfo.st_mode))
+        return systemFailure (ENOTDIR);
+
+    // A fresh name of its own, made exclusively: two writers never share a
+    // temporary file, and nothing already under that name (a file left by a
+    // crash, a planted link) is opened or followed. The name is short, as
+    // the target's own may leave no room for a longer one.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
     {
-        juce::FileOutputStream out (temporary);
-        if (out.failedToOpen())
-            return out.getStatus();
-        out.write (data, size);
-        out.flush();
-        if (out.getStatus().failed())
-        {
-            const auto status = out.getStatus();
-            temporary.deleteFile();
-            return status;
-        }
+        char name[32];
+        std::snprintf (name, sizeof (name), ".brivane-%08x.tmp", (unsigned) temporaryFileNumber());
+        temporary = folder + name;
+        fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return systemFailure (errno);
     }
-    // A short write can go unreported by the stream.
-    if (temporary.getSize() != (juce::int64) size)
-    {
-        temporary.deleteFile();
-        return systemReason (ENOSPC);
-    }
+    if (fd < 0)
+        return systemFailure (EEXIST);
 
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+    // A replaced file keeps its permissions.
+    bool ok = ! exists || ::fchmod (fd, existing.st_mode & 07777) == 0;
+    if (! ok)
+        error = errno;
+    ok = ok && writeAll (fd, static_cast<const char*> (data), size, error);
+    if (ok && ::fsync (fd) != 0)
     {
-        const int error = errno;
-        temporary.deleteFile();
-        return systemReason (error);
+        error = errno;
+        ok = false;
+    }
+    if (::close (fd) != 0 && ok)
+    {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+    if (! ok)
+    {
+        ::unlink (temporary.c_str());
+        return systemFailure (error);
     }
     return juce::Result::ok();
 }
