@@ -98,16 +98,17 @@ juce::File neighbourPreset (const juce::File& presetsFolder, const juce::String&
     if (list.size() < 2)
         return {};
 
+    // The file system keeps Kick and kick apart, so the current file is found
+    // by its exact path; a name that matches no file exactly (typed in another
+    // case) is found ignoring case.
     const auto path = current.getFullPathName();
-    for (int i = 0; i < list.size(); ++i)
-    {
-        if (list[i].getFullPathName().equalsIgnoreCase (path))
-        {
-            const int j = (i + (forward ? 1 : list.size() - 1)) % list.size();
-            return list[j];
-        }
-    }
-    return {};
+    int i = list.indexOf (current);
+    for (int k = 0; i < 0 && k < list.size(); ++k)
+        if (list[k].getFullPathName().equalsIgnoreCase (path))
+            i = k;
+    if (i < 0)
+        return {};
+    return list[(i + (forward ? 1 : list.size() - 1)) % list.size()];
 }
 
 void postGuiEvent (const juce::ValueTree& pluginData, const juce::Identifier& command, const juce::String& path)

@@ -113,6 +113,39 @@ TEST_F (PresetTree, NamesWithBackslashesStepFromTheirOwnFile)
     }
 }
 
+// A Linux file system keeps Kick and kick apart: stepping visits each once
+// per round, in either direction, in the order the menu lists them.
+TEST_F (PresetTree, NamesDifferingOnlyInCaseAreEachVisitedOncePerRound)
+{
+    presets.deleteRecursively();
+    for (auto name : { "Init", "Kick", "kick" })
+        addPreset (name);
+
+    juce::Array<juce::File> list;
+    qrel::collectPresetFiles (list, presets, "*.brvnpreset", 0);
+    ASSERT_EQ (list.size(), 3);
+    juce::StringArray menuOrder;
+    for (const auto& f : list)
+        menuOrder.add (f.getFileNameWithoutExtension());
+    ASSERT_EQ (menuOrder[0], "Init");
+    EXPECT_TRUE (menuOrder[1].equalsIgnoreCase ("kick") && menuOrder[2].equalsIgnoreCase ("kick") && menuOrder[1] != menuOrder[2]);
+
+    for (const bool forward : { true, false })
+    {
+        SCOPED_TRACE (forward ? "next" : "previous");
+        juce::StringArray visited;
+        juce::String name = "Init";
+        for (int step = 0; step < 3; ++step)
+        {
+            name = qrel::presetNameForFile (qrel::neighbourPreset (presets, name, forward, true), presets);
+            visited.add (name);
+        }
+        const auto expected = forward ? juce::StringArray (menuOrder[1], menuOrder[2], "Init")
+                                      : juce::StringArray (menuOrder[2], menuOrder[1], "Init");
+        EXPECT_EQ (visited, expected);
+    }
+}
+
 TEST_F (PresetTree, NothingToStepToWithoutFolderOrWithOnePreset)
 {
     EXPECT_EQ (qrel::neighbourPreset ({}, "Init", true, true), juce::File());
