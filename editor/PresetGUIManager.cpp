@@ -121,7 +121,9 @@ PresetGUIManager::PresetGUIManager (const juce::ValueTree& stateTree, const juce
 
 PresetGUIManager::~PresetGUIManager()
 {
-    // Its windows close while the rest of the manager is still whole.
+    // Its windows close while the rest of the manager is still whole; the
+    // menu would otherwise stay, modal and answering nothing.
+    dismissPresetMenu();
     dialogs.reset();
 }
 
@@ -230,10 +232,26 @@ void PresetGUIManager::showPresetMenu (juce::Component* target, const juce::Stri
                              .withMaximumNumColumns (1);
 
     juce::Component::SafePointer<PresetGUIManager> safe (this);
+    const int modalBefore = juce::Component::getNumCurrentlyModalComponents();
     menu.showMenuAsync (options, [safe] (int result) {
         if (safe != nullptr && result != 0)
             safe->presetMenuAction (result);
     });
+    // The menu's window is the topmost modal one from the moment it shows.
+    if (juce::Component::getNumCurrentlyModalComponents() > modalBefore)
+        menuWindow = juce::Component::getCurrentlyModalComponent();
+}
+
+void PresetGUIManager::dismissPresetMenu()
+{
+    auto* window = menuWindow.getComponent();
+    menuWindow = nullptr;
+    if (window == nullptr || ! window->isCurrentlyModal (false))
+        return;
+    // JUCE owns the window and deletes it once dismissed; Escape dismisses it
+    // with its sub-menus and gives 0. Its look-and-feel may go with the editor.
+    window->setLookAndFeel (nullptr);
+    window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 
 void PresetGUIManager::presetMenuAction (const int& result)

@@ -105,6 +105,8 @@ public:
     // Builds the menu and shows it at target (below the whole preset bar when
     // target lies in one), then returns; the chosen item is carried out later.
     void showPresetMenu (juce::Component* target, const juce::String& currentName, const juce::String& currentFile);
+    // Closes the menu showPresetMenu opened, if it is still open.
+    void dismissPresetMenu();
     // The menu as showPresetMenu shows it; fills menuItemFiles.
     juce::PopupMenu buildPresetMenu (const juce::String& currentFile);
     // Carries out one chosen menu item.
@@ -152,6 +154,8 @@ private:
     void storeSavedPreset (const juce::File& target, juce::UndoManager* undoManager);
     void reportWriteFailure (const juce::String& title, const juce::File& file, const juce::Result& result);
 
+    // The window of the menu last shown; JUCE owns it.
+    juce::Component::SafePointer<juce::Component> menuWindow;
     // The folders the menu being built has reached (each real folder once).
     PresetFolderVisits menuFolders;
 

@@ -575,7 +575,9 @@ TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
     {
         const char* what;
         std::function<void (BrivaneGUI&)> openIt;
+        bool aClickOutsideClosesIt = false;
     } windows[] = {
+        { "preset menu", [] (BrivaneGUI& g) { g.openPresetMenu (g.presetSection->nameLabel.get()); }, true },
         { "name dialog", [] (BrivaneGUI& g) { g.presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem); } },
         { "overwrite question", [] (BrivaneGUI& g) {
              g.presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
@@ -615,7 +617,8 @@ TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
             pumpMessages();
             ASSERT_GE (strayWindows(), 1);
             ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
-            EXPECT_FALSE (takesAClick()) << "blocked while the window is open";
+            if (! w.aClickOutsideClosesIt)
+                EXPECT_FALSE (takesAClick()) << "blocked while the window is open";
 
             if (rebuilt)
             {
