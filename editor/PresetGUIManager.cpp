@@ -7,6 +7,9 @@
 #include "framework/Identifiers.h"
 #include "framework/PresetFiles.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace qrel
 {
 namespace
@@ -385,11 +388,23 @@ juce::String PresetGUIManager::refusalForTypedName (const juce::String& name) co
 {
     if (name.isEmpty())
         return "The preset name is empty. Type the name to store the preset under.";
+    if (name.trim().isEmpty())
+        return "The preset name is only spaces. Type the name to store the preset under.";
 
     const auto file = fileForTypedName (name);
     if (file == juce::File())
+    {
+        // A name of "." parts alone leads nowhere, but not out of the folder.
+        juce::StringArray parts;
+        parts.addTokens (name, "\\/", "");
+        parts.removeEmptyStrings();
+        parts.removeString (".");
+        const bool leadingSeparator = name.startsWithChar ('/') || name.startsWithChar ('\\') || name.startsWithChar ('~');
+        if (parts.isEmpty() && ! leadingSeparator && presetFolder != juce::File())
+            return "\"" + name + "\" names no file. Type the name to store the preset under.";
         return "\"" + name + "\" cannot be stored in the presets folder. "
                "Use a name without \"..\" that does not start with a path separator.";
+    }
 
     const auto stem = file.getFileNameWithoutExtension();
     const int extensionBytes = (int) (file.getFileName().getNumBytesAsUTF8() - stem.getNumBytesAsUTF8());
@@ -480,6 +495,16 @@ juce::Result PresetGUIManager::storePresetFile (const juce::String& path)
         return juce::Result::fail ("not a full path");
     const juce::File file (path);
     const auto folder = file.getParentDirectory();
+    // A part of the path that is a file stops the folder; making it would
+    // only report that the part exists.
+    for (auto part = folder; ! part.isRoot(); part = part.getParentDirectory())
+    {
+        if (part.isDirectory())
+            break;
+        if (part.exists())
+            return juce::Result::fail ("its folder " + folder.getFullPathName() + " could not be made: "
+                                       + juce::String (std::strerror (ENOTDIR)));
+    }
     const auto made = folder.createDirectory();
     if (made.failed())
         return juce::Result::fail ("its folder " + folder.getFullPathName() + " could not be made: "

@@ -12,6 +12,7 @@
 #include "tests/editor/PresetFixture.h"
 #include "tests/framework/TestProcessor.h"
 #include "tests/gui/ProductWindow.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PeerMouse.h"
 #include "tests/support/SnapshotPng.h"
 
@@ -378,12 +379,13 @@ TEST_F (PresetBar, RefusedSavesChangeNothingAndSaySoOnce)
     {
         const char* what;
         juce::String name, file, title, says;
-        bool lock;
+        bool lock = false, sizeLimit = false;
     } cases[] = {
         { "read-only presets folder", "Fresh", "Fresh", "Preset not saved.", {}, true },
-        { "last part too long", longPart, longPart, "Invalid preset name.", "too long for a file name", false },
-        { "folder part too long", longFolder + "\\Kick", longFolder + "/Kick", "Preset not saved.", std::strerror (ENAMETOOLONG), false },
-        { "folder part is a file", "notes.txt\\Kick", "notes.txt/Kick", "Preset not saved.", std::strerror (EEXIST), false },
+        { "last part too long", longPart, longPart, "Invalid preset name.", "too long for a file name" },
+        { "folder part too long", longFolder + "\\Kick", longFolder + "/Kick", "Preset not saved.", std::strerror (ENAMETOOLONG) },
+        { "folder part is a file", "notes.txt\\Kick", "notes.txt/Kick", "Preset not saved.", std::strerror (ENOTDIR) },
+        { "file-size limit", "Fresh", "Fresh", "Preset not saved.", std::strerror (EFBIG), false, true },
     };
 
     for (const auto& c : cases)
@@ -407,6 +409,9 @@ TEST_F (PresetBar, RefusedSavesChangeNothingAndSaySoOnce)
             }
 
             editor->presetManager->presetMenuAction (qrel::PresetGUIManager::saveItem);
+            std::optional<brivane::test::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace (16);
             confirmName (c.name);
         }
         pumpMessages();

@@ -276,12 +276,33 @@ TEST_F (PresetMenu, CancelledOrUnsafeNamesChangeNothing)
     saveAs ("Whatever", true);
     EXPECT_TRUE (dialogs->notices.isEmpty());
 
-    for (auto name : { "/tmp/outside", "..\\outside", "Drums\\..\\..\\outside", "~/outside", "", "\\\\", "." })
+    // Each name refused with the reason that fits it.
+    const auto outside = "Use a name without \"..\" that does not start with a path separator.";
+    const struct
     {
-        SCOPED_TRACE (name);
+        const char* name;
+        const char* says;
+    } cases[] = {
+        { "/tmp/outside", outside },
+        { "..\\outside", outside },
+        { "Drums\\..\\..\\outside", outside },
+        { "~/outside", outside },
+        { "\\\\", outside },
+        { "", "The preset name is empty." },
+        { ".", "\".\" names no file." },
+        { "./.", "\"./.\" names no file." },
+        { "   ", "The preset name is only spaces." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.name + "\"");
         dialogs->notices.clear();
-        saveAs (name);
-        EXPECT_EQ (dialogs->notices.size(), 1);
+        saveAs (c.name);
+        ASSERT_EQ (dialogs->notices.size(), 1);
+        EXPECT_TRUE (dialogs->notices[0].startsWith ("Invalid preset name.")) << dialogs->notices[0];
+        EXPECT_TRUE (dialogs->notices[0].contains (c.says)) << dialogs->notices[0];
+        if (juce::String (c.says) != outside)
+            EXPECT_FALSE (dialogs->notices[0].contains ("\"..\"")) << dialogs->notices[0];
     }
     EXPECT_TRUE (log.commands.isEmpty());
     EXPECT_TRUE (dialogs->questions.empty());
