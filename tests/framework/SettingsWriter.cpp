@@ -1,15 +1,25 @@
 // A process of its own that shares the settings file with another one:
-//   settings_writer <settings file> <name> <rounds> <key>=<value>
-// Reads the file, says it is ready ("ready-<name>" beside the file), waits for
-// "go", changes <key> once and then, each round, sets "<name>-<round>" and saves.
+//   settings_writer <settings file> <name> <rounds> <key>=<value> [<uid>]
+// Runs as <uid> (and the same gid, no other groups) when given. Reads the
+// file, says it is ready ("ready-<name>" beside the file), waits for
+// "go-<name>", changes <key> once and then, each round, sets "<name>-<round>"
+// and saves. With no rounds the change is left to the save at exit.
 #include "framework/SettingsFile.h"
 
 #include <cstdlib>
+#include <grp.h>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 5 && argc != 6)
         return 2;
+    if (argc == 6)
+    {
+        const auto id = (uid_t) std::atol (argv[5]);
+        if (::setgroups (0, nullptr) != 0 || ::setresgid (id, id, id) != 0 || ::setresuid (id, id, id) != 0)
+            return 6;
+    }
 
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File file { juce::String (juce::CharPointer_UTF8 (argv[1])) };
@@ -20,7 +30,7 @@ int main (int argc, char** argv)
     qrel::SettingsFile settings (file);
     if (! file.getSiblingFile ("ready-" + name).create())
         return 3;
-    for (int waited = 0; ! file.getSiblingFile ("go").exists(); ++waited)
+    for (int waited = 0; ! file.getSiblingFile ("go-" + name).exists(); ++waited)
     {
         if (waited > 30000)
             return 4;
