@@ -306,6 +306,13 @@ TEST (GlobalSettings, TextThatIsNotUtf8IsStoredSoThatTheFileReadsBack)
             qrel::SettingsFile again (settingsFile());
             EXPECT_EQ (held (again.getValue ("lastexportfolder")), c.set);
             EXPECT_EQ (again.getValue ("guiscale"), "125.0") << c.set;
+
+            // Written as they are, the values read back the same.
+            juce::StringPairArray raw (false);
+            raw.set ("lastexportfolder", bytes (c.raw));
+            const auto written = qrel::SettingsFile::format (raw);
+            ASSERT_TRUE (settingsFile().replaceWithData (written.getData(), written.getSize()));
+            EXPECT_EQ (held (storedValues()["lastexportfolder"]), c.set);
         }
         {
             // The same bytes raw in the file, as another tool may leave them.
@@ -390,8 +397,8 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         { "link to /dev/null", [&] (const juce::File& f) { return ::symlink ("/dev/null", path (f)) == 0; } },
         // The root's own where the test runs as root, as a host run under sudo leaves it.
         { "not writable", [&] (const juce::File& f) { return f.create().wasOk() && ::chmod (path (f), 0444) == 0; } },
-        { "held by a hung process", [&] (const juce::File& f) {
-             return f.create().wasOk() && (! asRoot || ::chown (path (f), user, user) == 0); }, true },
+        // Also not writable: a lock had through a read-only descriptor still excludes.
+        { "held by a hung process", [&] (const juce::File& f) { return f.create().wasOk() && ::chmod (path (f), 0444) == 0; }, true },
     };
     for (const auto& c : cases)
     {
@@ -427,9 +434,12 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         // One after the other: without a lock, saves at the same moment could race.
         for (auto* session : { &a, &b })
         {
+            const auto started = juce::Time::getMillisecondCounter();
             ASSERT_TRUE (settingsFile().getSiblingFile (session == &a ? "go-a" : "go-b").create()) << c.name;
             ASSERT_TRUE (session->waitForProcessToFinish (30000)) << c.name;
             EXPECT_EQ (session->getExitCode(), 0u) << c.name;
+            if (c.held) // it waited for the holder before it wrote anyway
+                EXPECT_GE (juce::Time::getMillisecondCounter() - started, juce::uint32 (qrel::SettingsFile::lockTimeoutMs)) << c.name;
         }
 
         const auto stored = storedValues();
