@@ -196,8 +196,10 @@ bool SettingsFile::save (bool lastChance)
         for (const auto& key : removed)
             merged.remove (juce::StringRef (key));
 
+        // JUCE writes every character beyond ASCII as a reference of up to ten
+        // bytes: a file larger than the reader takes would lose every value.
         const auto bytes = format (merged);
-        if (! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+        if (bytes.getSize() > maxXmlFileBytes || ! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
             return false;
     }
 

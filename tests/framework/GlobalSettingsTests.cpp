@@ -339,6 +339,17 @@ TEST (GlobalSettings, TextThatIsNotUtf8IsStoredSoThatTheFileReadsBack)
     }
 }
 
+TEST (GlobalSettings, AFileTooLargeToBeReadAgainIsNotWritten)
+{
+    const brivane::test::ScopedFreshHome home;
+    ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" } }));
+    qrel::SettingsFile mine (settingsFile());
+    // Under the reader's limit as text, beyond it as JUCE writes it ("&#228;" each).
+    mine.setValue ("lastexportfolder", juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa4"), int (qrel::maxXmlFileBytes / 4)));
+    EXPECT_FALSE (mine.saveChanges());
+    EXPECT_EQ (storedValues().size(), 1);
+}
+
 // Two processes (two hosts, or a host and a scanner) that read the file, then
 // save in turns as fast as they can: no key either wrote is lost or reverted.
 TEST (GlobalSettings, TwoProcessesSavingTheFileKeepEachOthersKeys)
