@@ -387,10 +387,10 @@ TEST (GlobalSettings, TwoProcessesSavingTheFileKeepEachOthersKeys)
             EXPECT_EQ (stored[juce::String (name) + "-" + juce::String (i)], juce::String (i)) << name << i;
 }
 
-// Two sessions (two processes; where the test runs as root, as an unprivileged
-// user, whom file modes bind) read the file, then each changes one setting and
-// ends. Whatever lies where the lock file should be, the file keeps both
-// changes and every other setting.
+// Two sessions of the product (two processes; where the test runs as root, as
+// an unprivileged user, whom file modes bind) read the file, then each changes
+// one setting and ends. Whatever lies where the lock file should be, the file
+// keeps both changes and every other setting.
 TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
 {
     const bool asRoot = ::geteuid() == 0;
@@ -431,7 +431,7 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
 
         juce::ChildProcess a, b;
         const auto start = [&] (juce::ChildProcess& process, const char* name, const char* change) {
-            juce::StringArray args { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), name, "0", change };
+            juce::StringArray args { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), name, "session", change };
             if (asRoot)
                 args.add (juce::String (user));
             return process.start (args, 0);
@@ -457,6 +457,7 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         EXPECT_EQ (stored["guiscale"], "150.0") << c.name;
         EXPECT_EQ (stored["tuning"], "442.0") << c.name;
         EXPECT_EQ (stored["tooltips"], "0") << c.name;
+        EXPECT_EQ (stored["guicolorscheme"], "bright") << c.name; // a default the sessions filled in
         EXPECT_EQ (kind(), lockKind) << c.name; // left as it was
         EXPECT_FALSE (settingsFile().getSiblingFile ("Brivane.settings.refused").exists()) << c.name;
     }
