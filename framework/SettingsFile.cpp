@@ -181,8 +181,12 @@ bool SettingsFile::save (bool lastChance)
         // The lock file is never replaced or removed, so every process locks the same one.
         // Without it (it cannot be had, or at the last chance its holder has not let go
         // in time) the file is still written: a change lost is worse than a race.
-        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"), lockTimeoutMs);
-        if (fileLock.getState() == ScopedFileLock::State::busy && ! lastChance)
+        // Once a holder has kept it past a whole wait, the tries that follow
+        // wait only briefly: a hung holder must not stall this thread at every try.
+        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"),
+                                       lockWasBusy && ! lastChance ? retryLockTimeoutMs : lockTimeoutMs);
+        lockWasBusy = fileLock.getState() == ScopedFileLock::State::busy;
+        if (lockWasBusy && ! lastChance)
         {
             startTimer (millisecondsBeforeSaving); // the values stay pending for the next try
             return false;

@@ -31,14 +31,16 @@ public:
     // kept beside it (see keepRefusedFile) before it is replaced. A lock file
     // that can hold no lock (a folder, a FIFO, ...) is done without; one that
     // another process holds beyond lockTimeoutMs puts the save off by
-    // millisecondsBeforeSaving. True when nothing is left pending. Never
-    // called on the audio thread.
+    // millisecondsBeforeSaving (and the tries that follow wait only
+    // retryLockTimeoutMs). True when nothing is left pending. Never called on
+    // the audio thread.
     bool saveChanges();
 
     const juce::File& getFile() const noexcept { return file; }
 
     static constexpr int millisecondsBeforeSaving = 3000;
     static constexpr int lockTimeoutMs = 2000;
+    static constexpr int retryLockTimeoutMs = 50;
 
     // Marks the writes made on this thread while it lives as the plug-in's own
     // (defaults filled in, values set at every construction) rather than the user's.
@@ -71,6 +73,7 @@ private:
     juce::StringPairArray lastSeen { false }; // the values as of the last change seen
     juce::StringArray changedKeys;            // changed here and not yet written
     bool userChangePending = false;
+    bool lockWasBusy = false; // the last try found the lock file held
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

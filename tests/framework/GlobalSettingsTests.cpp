@@ -250,6 +250,11 @@ TEST (GlobalSettings, ASaveWaitsForTheLockAndKeepsTheChangeWhenItGivesUp)
         ASSERT_TRUE (held.isLocked());
         EXPECT_FALSE (mine.saveChanges());
         EXPECT_EQ (storedValues()["guiscale"], "125.0");
+
+        // The tries that follow wait only briefly: a hung holder does not stall the thread at each.
+        const auto retried = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (mine.saveChanges());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - retried, juce::uint32 (qrel::SettingsFile::lockTimeoutMs / 2));
     }
     // Saved at the next chance, with no further change.
     EXPECT_TRUE (pumpUntil ([] { return storedValues()["guiscale"] == "150.0"; },
