@@ -125,7 +125,8 @@ bool writeSettings (const juce::File& file, const std::initializer_list<std::pai
 
 // The factory builds a processor whatever lies at the settings file's place:
 // a refused file gives the defaults and stays as it is until the user changes
-// a setting (filling in defaults is not such a change).
+// a setting (filling in defaults is not such a change); then it is kept beside
+// the new file.
 TEST (GlobalSettings, HostileFilesGiveTheDefaultsAndStayUntilTheUserChangesASetting)
 {
     const auto valid = juce::String ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"guiscale\" val=\"150.0\"/>");
