@@ -55,6 +55,78 @@ bool isValidUtf8 (const uint8_t* text, size_t numBytes)
 
 namespace
 {
+// The length of the valid UTF-8 sequence at text (0 when there is none) and its character.
+size_t decodeUtf8 (const uint8_t* text, size_t numBytes, uint32_t& character)
+{
+    const uint8_t c = text[0];
+    size_t length = c < 0x80 ? 1 : c < 0xc2 ? 0 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : c < 0xf5 ? 4 : 0;
+    if (length == 0 || length > numBytes || ! isValidUtf8 (text, length))
+        return 0;
+    character = length == 1 ? c : uint32_t (c & (0xff >> (length + 1)));
+    for (size_t k = 1; k < length; ++k)
+        character = (character << 6) | (text[k] & 0x3fu);
+    return length;
+}
+
+// A surrogate written as a three-byte form (as CESU-8 does): 0 when there is none.
+uint32_t decodeSurrogate (const uint8_t* text, size_t numBytes)
+{
+    if (numBytes < 3 || text[0] != 0xed || text[1] < 0xa0 || text[1] > 0xbf || (text[2] & 0xc0) != 0x80)
+        return 0;
+    return 0xd000u | (uint32_t (text[1] & 0x3f) << 6) | (text[2] & 0x3fu);
+}
+
+void appendUtf8 (juce::MemoryOutputStream& out, uint32_t c)
+{
+    if (c < 0x80)
+        out.writeByte (char (c));
+    else if (c < 0x800)
+        out << char (0xc0 | (c >> 6)) << char (0x80 | (c & 0x3f));
+    else if (c < 0x10000)
+        out << char (0xe0 | (c >> 12)) << char (0x80 | ((c >> 6) & 0x3f)) << char (0x80 | (c & 0x3f));
+    else
+        out << char (0xf0 | (c >> 18)) << char (0x80 | ((c >> 12) & 0x3f)) << char (0x80 | ((c >> 6) & 0x3f))
+            << char (0x80 | (c & 0x3f));
+}
+} // namespace
+
+juce::String toValidUtf8 (const juce::String& text)
+{
+    // The bytes as held: JUCE's own byte count decodes them, leniently.
+    const auto* bytes = reinterpret_cast<const uint8_t*> (text.toRawUTF8());
+    const auto numBytes = std::strlen (text.toRawUTF8());
+    if (isValidUtf8 (bytes, numBytes))
+        return text;
+
+    juce::MemoryOutputStream out (numBytes + 8);
+    for (size_t i = 0; i < numBytes;)
+    {
+        uint32_t c = 0;
+        if (const auto length = decodeUtf8 (bytes + i, numBytes - i, c))
+        {
+            appendUtf8 (out, c);
+            i += length;
+            continue;
+        }
+        const auto high = decodeSurrogate (bytes + i, numBytes - i);
+        const auto low = high != 0 ? decodeSurrogate (bytes + i + 3, numBytes - i - 3) : 0;
+        if (high >= 0xd800 && high < 0xdc00 && low >= 0xdc00)
+        {
+            appendUtf8 (out, 0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+            i += 6;
+            continue;
+        }
+        // One replacement for the lead byte and the continuation bytes that follow it.
+        appendUtf8 (out, 0xfffd);
+        ++i;
+        for (int k = 0; k < 3 && i < numBytes && (bytes[i] & 0xc0) == 0x80; ++k)
+            ++i;
+    }
+    return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
+}
+
+namespace
+{
 // A tokenizer of the XML the parser reads, without recursion. Where the parser
 // would read something differently (or go on where this stops), the text is
 // refused: the parser never goes deeper than the count made here.
@@ -168,13 +240,15 @@ private:
         if (hex)
             ++pos;
 
+        // As many digits as the parser reads (leading zeros count), no more.
+        const int maxDigits = hex ? 8 : 12;
         int digits = 0;
-        uint32_t code = 0;
+        uint64_t code = 0;
         while (pos < end && (std::isdigit ((unsigned char) *pos) || (hex && std::isxdigit ((unsigned char) *pos))))
         {
-            code = code * (hex ? 16u : 10u) + uint32_t (juce::CharacterFunctions::getHexDigitValue (juce::juce_wchar (*pos)));
+            code = code * (hex ? 16u : 10u) + uint64_t (juce::CharacterFunctions::getHexDigitValue (juce::juce_wchar (*pos)));
             ++pos;
-            if (++digits > 7)
+            if (++digits > maxDigits)
                 return false;
         }
         // Only characters that text can hold: no zero, no surrogate, nothing beyond Unicode.

@@ -44,6 +44,13 @@ struct XmlRules
 // to the parser that no check of the bytes had seen.
 bool isValidUtf8 (const uint8_t* text, size_t numBytes);
 
+// The text as valid UTF-8: a surrogate pair written as two three-byte forms
+// (CESU-8) becomes its character, and each other run of bytes that is no
+// character (a lone surrogate, Latin-1, an overlong form, beyond U+10FFFF)
+// becomes U+FFFD. JUCE's XML writer turns such bytes into character
+// references that no reader takes back.
+juce::String toValidUtf8 (const juce::String& text);
+
 // True when the text (valid UTF-8, read up to numBytes or its first zero byte)
 // is one element within the rules that JUCE's parser reads as this scan does
 // (where the two could differ, the text is refused): elements, attributes,

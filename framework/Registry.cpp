@@ -1,6 +1,7 @@
 #include "framework/Registry.h"
 
 #include "framework/BoundedXml.h"
+#include "framework/RegularFile.h"
 
 namespace qrel::registry
 {
@@ -15,19 +16,28 @@ const char* const textAttribute = "text";
 // (the other deliverable, a set-up tool) may have changed them. It is read
 // while a processor is built, so through the bounded reader: a FIFO, a device
 // or a deeply nested file in its place reads as an empty store.
-std::unique_ptr<juce::XmlElement> loadStore()
+struct Store
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    bool refused = false; // something lies there that reads as no store
+};
+
+Store loadStore()
 {
     if (auto xml = readXmlFile (getStoreFile()); xml != nullptr && xml->hasTagName (rootTag))
-        return xml;
-    return std::make_unique<juce::XmlElement> (rootTag);
+        return { std::move (xml), false };
+    return { std::make_unique<juce::XmlElement> (rootTag), true };
 }
 
-bool saveStore (const juce::XmlElement& store)
+bool saveStore (const Store& store)
 {
     const auto file = getStoreFile();
     if (file == juce::File() || ! file.getParentDirectory().createDirectory())
         return false;
-    return store.writeTo (file);
+    // What was refused (hand-edited, another tool's) is kept beside the new store.
+    if (store.refused && ! keepRefusedFile (file))
+        return false;
+    return store.xml->writeTo (file);
 }
 
 juce::XmlElement* findValue (juce::XmlElement& store, const juce::String& path)
@@ -50,7 +60,7 @@ juce::File getStoreFile()
 juce::String getValue (const juce::String& path)
 {
     auto store = loadStore();
-    if (auto* e = findValue (*store, path))
+    if (auto* e = findValue (*store.xml, path))
         return e->getStringAttribute (textAttribute);
     return {};
 }
@@ -58,23 +68,24 @@ juce::String getValue (const juce::String& path)
 bool setValue (const juce::String& path, const juce::String& text)
 {
     auto store = loadStore();
-    auto* e = findValue (*store, path);
+    auto* e = findValue (*store.xml, path);
     if (e == nullptr)
     {
-        e = store->createNewChildElement (valueTag);
-        e->setAttribute (keyAttribute, path);
+        e = store.xml->createNewChildElement (valueTag);
+        e->setAttribute (keyAttribute, toValidUtf8 (path));
     }
-    e->setAttribute (textAttribute, text);
-    return saveStore (*store);
+    // Only what the reader takes back is written.
+    e->setAttribute (textAttribute, toValidUtf8 (text));
+    return saveStore (store);
 }
 
 bool deleteValue (const juce::String& path)
 {
     auto store = loadStore();
-    auto* e = findValue (*store, path);
+    auto* e = findValue (*store.xml, path);
     if (e == nullptr)
         return false;
-    store->removeChildElement (e, true);
-    return saveStore (*store);
+    store.xml->removeChildElement (e, true);
+    return saveStore (store);
 }
 } // namespace qrel::registry

@@ -10,7 +10,8 @@ namespace qrel::registry
 {
 // The stored text, or an empty string when the value or the store is missing.
 juce::String getValue (const juce::String& path);
-// Stores the text; false when the store cannot be written.
+// Stores the text (as valid UTF-8); false when the store cannot be written. A
+// store that was refused on read is kept beside it as "registry.xml.refused".
 bool setValue (const juce::String& path, const juce::String& text);
 // Removes the value; false when it was not there or the store cannot be written.
 bool deleteValue (const juce::String& path);

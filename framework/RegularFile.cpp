@@ -86,18 +86,69 @@ bool replaceFileAtomically (const juce::File& file, const void* data, size_t num
     return ok;
 }
 
+bool keepRefusedFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return true;
+    struct stat info {};
+    if (::lstat (path.toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR (info.st_mode))
+        return false;
+
+    const auto kept = path + ".refused";
+    // A second name first, so the file never leaves its place before the save
+    // replaces it; renamed over the older copy at once.
+    static std::atomic<unsigned> counter { 0 };
+    const auto temp = file.getSiblingFile ("." + file.getFileName() + ".refused-" + juce::String (::getpid())
+                                           + "-" + juce::String (counter++)).getFullPathName();
+    if (::linkat (AT_FDCWD, path.toRawUTF8(), AT_FDCWD, temp.toRawUTF8(), 0) == 0)
+    {
+        if (::rename (temp.toRawUTF8(), kept.toRawUTF8()) == 0)
+            return true;
+        ::unlink (temp.toRawUTF8());
+        return false;
+    }
+    // No hard link here (a file system without them, or a file of another
+    // user where links to such are refused): the file is moved instead.
+    return ::rename (path.toRawUTF8(), kept.toRawUTF8()) == 0;
+}
+
+namespace
+{
+int openLockFile (const char* path)
+{
+    constexpr int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        int fd = ::open (path, O_RDWR | flags);
+        if (fd >= 0)
+            return fd;
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return ::open (path, O_RDONLY | flags); // flock needs no write access
+        if (errno != ENOENT)
+            return -1;
+        // Created only where nothing lies: never through a link that leads nowhere.
+        fd = ::open (path, O_RDWR | O_CREAT | O_EXCL | flags, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+} // namespace
+
 ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMs)
 {
     const auto path = lockFile.getFullPathName();
     if (path.isEmpty())
         return;
 
-    fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    fd = openLockFile (path.toRawUTF8());
     if (fd < 0)
         return;
 
     struct stat info {};
-    bool locked = false;
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
     {
         // Polled rather than blocking: a holder that never lets go (a stopped
@@ -107,17 +158,20 @@ ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMs)
         {
             if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
             {
-                locked = true;
+                state = State::locked;
                 break;
             }
             if (errno != EWOULDBLOCK && errno != EINTR)
                 break;
             if (juce::Time::getMillisecondCounter() >= deadline)
+            {
+                state = State::busy;
                 break;
+            }
             juce::Thread::sleep (2);
         }
     }
-    if (! locked)
+    if (state != State::locked)
     {
         ::close (fd);
         fd = -1;

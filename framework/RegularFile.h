@@ -14,20 +14,35 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
 // the new, never a part. False (and the file untouched) when that fails.
 bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);
 
+// Keeps what lies at the file's place (a file of any kind but a folder, also a
+// link, as it is) under the name "<file name>.refused" beside it, in place of
+// an older one: a file the plug-in refused to read is kept before a save
+// replaces it. True when it is kept or nothing lies there.
+bool keepRefusedFile (const juce::File& file);
+
 // An exclusive lock on a lock file (created when missing; a regular file only),
 // held while the object lives. It excludes other processes and other holders in
 // this one (flock, not a per-process record lock). Waits at most timeoutMs for a
-// holder to let go; isLocked() is false when it was not had.
+// holder to let go.
 class ScopedFileLock
 {
 public:
     ScopedFileLock (const juce::File& lockFile, int timeoutMs);
     ~ScopedFileLock();
 
-    bool isLocked() const noexcept { return fd >= 0; }
+    enum class State
+    {
+        locked,
+        busy,    // another holder kept it beyond the timeout
+        unusable // no lock can be had on what lies there (a folder, a device, a link to nothing, ...)
+    };
+
+    State getState() const noexcept { return state; }
+    bool isLocked() const noexcept { return state == State::locked; }
 
 private:
     int fd = -1;
+    State state = State::unusable;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedFileLock)
 };

@@ -63,7 +63,7 @@ SettingsFile::SettingsFile (const juce::File& f) : juce::PropertySet (false), fi
 SettingsFile::~SettingsFile()
 {
     stopTimer();
-    saveChanges();
+    save (true);
 }
 
 SettingsFile::DiskState SettingsFile::read (const juce::File& file, juce::StringPairArray& values)
@@ -80,8 +80,9 @@ SettingsFile::DiskState SettingsFile::read (const juce::File& file, juce::String
     {
         const auto name = e->getStringAttribute (nameAttribute);
         if (name.isNotEmpty())
-            values.set (name, e->getFirstChildElement() != nullptr ? valueText (*e->getFirstChildElement())
-                                                                   : e->getStringAttribute (valueAttribute));
+            values.set (toValidUtf8 (name), toValidUtf8 (e->getFirstChildElement() != nullptr
+                                                             ? valueText (*e->getFirstChildElement())
+                                                             : e->getStringAttribute (valueAttribute)));
     }
     return DiskState::read;
 }
@@ -97,12 +98,13 @@ juce::MemoryBlock SettingsFile::format (const juce::StringPairArray& values)
     juce::XmlElement doc (fileTag);
     for (int i = 0; i < values.size(); ++i)
     {
+        const auto value = toValidUtf8 (values.getAllValues()[i]);
         auto* e = doc.createNewChildElement (valueTag);
-        e->setAttribute (nameAttribute, values.getAllKeys()[i]);
-        if (auto child = parseBoundedXml (values.getAllValues()[i], valueRules))
+        e->setAttribute (nameAttribute, toValidUtf8 (values.getAllKeys()[i]));
+        if (auto child = parseBoundedXml (value, valueRules))
             e->addChildElement (child.release());
         else
-            e->setAttribute (valueAttribute, values.getAllValues()[i]);
+            e->setAttribute (valueAttribute, value);
     }
 
     juce::MemoryOutputStream out;
@@ -113,14 +115,18 @@ juce::MemoryBlock SettingsFile::format (const juce::StringPairArray& values)
 void SettingsFile::propertyChanged()
 {
     // Called with the set's lock held, once per change; the keys that differ
-    // from the last change seen are the ones changed here.
-    const auto& now = getAllProperties();
+    // from the last change seen are the ones changed here. Their text is kept
+    // as valid UTF-8 (a folder name of other bytes, say), as the file holds it.
+    auto& now = getAllProperties();
     const auto mark = [this] (const juce::String& key) { changedKeys.addIfNotAlreadyThere (key); };
     for (int i = 0; i < now.size(); ++i)
     {
         const int j = indexOfKey (lastSeen, now.getAllKeys()[i]);
         if (j < 0 || lastSeen.getAllValues()[j] != now.getAllValues()[i])
+        {
+            now.set (now.getAllKeys()[i], toValidUtf8 (now.getAllValues()[i]));
             mark (now.getAllKeys()[i]);
+        }
     }
     for (const auto& key : lastSeen.getAllKeys())
         if (indexOfKey (now, key) < 0)
@@ -141,6 +147,11 @@ void SettingsFile::timerCallback()
 }
 
 bool SettingsFile::saveChanges()
+{
+    return save (false);
+}
+
+bool SettingsFile::save (bool lastChance)
 {
     stopTimer();
 
@@ -168,20 +179,31 @@ bool SettingsFile::saveChanges()
 
     {
         // The lock file is never replaced or removed, so every process locks the same one.
-        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"), lockTimeoutMs);
-        if (! fileLock.isLocked())
-            return false; // silent: the values stay pending for the next save
+        // Without it (it cannot be had, or at the last chance its holder has not let go
+        // in time) the file is still written: a change lost is worse than a race.
+        // Once a holder has kept it past a whole wait, the tries that follow
+        // wait only briefly: a hung holder must not stall this thread at every try.
+        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"),
+                                       lockWasBusy && ! lastChance ? retryLockTimeoutMs : lockTimeoutMs);
+        lockWasBusy = fileLock.getState() == ScopedFileLock::State::busy;
+        if (lockWasBusy && ! lastChance)
+        {
+            startTimer (millisecondsBeforeSaving); // the values stay pending for the next try
+            return false;
+        }
 
         juce::StringPairArray merged (false);
-        if (read (file, merged) == DiskState::refused && ! byUser)
+        if (read (file, merged) == DiskState::refused && ! (byUser && keepRefusedFile (file)))
             return false; // whoever made that file may want it back
         for (int i = 0; i < changed.size(); ++i)
             merged.set (changed.getAllKeys()[i], changed.getAllValues()[i]);
         for (const auto& key : removed)
             merged.remove (juce::StringRef (key));
 
+        // JUCE writes every character beyond ASCII as a reference of up to ten
+        // bytes: a file larger than the reader takes would lose every value.
         const auto bytes = format (merged);
-        if (! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+        if (bytes.getSize() > maxXmlFileBytes || ! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
             return false;
     }
 

@@ -36,6 +36,13 @@ TEST (BoundedXml, PassesOurFilesAndRefusesWhatTheParserCannotSurvive)
         { "<!DOCTYPE a [ <!ENTITY e \"&e;\"> ]><a>&e;</a>", false }, // it recurses forever
         { "<!DOCTYPE a [ <!ENTITY e \"<a>\"> ]><a>&e;</a>", false }, // markup from an entity
         { "<a>&#0;</a>", false },
+        // Character references as long as the parser reads them, leading zeros included.
+        { "<a b=\"&#000000000065;\">&#x00000041;&#00000065;</a>", true },
+        { "<a>&#0000000000065;</a>", false }, // 13 digits: the parser stops
+        { "<a>&#x000000041;</a>", false },    // 9 hex digits
+        { "<a>&#x0000D800;</a>", false },
+        { "<a>&#x00110000;</a>", false },
+        { "<a>&#004294967361;</a>", false },  // 'A' once cut to 32 bits
         { "<a b=\"1\"", false },
         { "", false },
         { "text", false },

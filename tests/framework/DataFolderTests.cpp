@@ -80,6 +80,16 @@ TEST (DataFolder, CorruptRegistryStoreReadsAsEmpty)
     EXPECT_EQ (getDataFolder(), home().getChildFile (".config/Quenrill/Brivane"));
     EXPECT_TRUE (registry::setValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other", "v"));
     EXPECT_EQ (registry::getValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other"), "v");
+    // The refused store is kept beside the new one, not lost.
+    EXPECT_EQ (store.getSiblingFile ("registry.xml.refused").loadFileAsString(), "<REGISTRY><VALUE path=");
+    store.getSiblingFile ("registry.xml.refused").deleteFile();
+
+    // Text that is not UTF-8 is stored so that the store reads back.
+    const char raw[] = "/home/caf\xe9/\xed\xa0\x80";
+    EXPECT_TRUE (registry::setValue (dataPathRegistryValue, juce::String (juce::CharPointer_UTF8 (raw), juce::CharPointer_UTF8 (raw + sizeof (raw) - 1))));
+    EXPECT_EQ (registry::getValue (dataPathRegistryValue), juce::String (juce::CharPointer_UTF8 ("/home/caf\xef\xbf\xbd/\xef\xbf\xbd")));
+    EXPECT_EQ (registry::getValue ("HKEY_CURRENT_USER\\Software\\Quenrill\\Brivane\\Other"), "v");
+    EXPECT_FALSE (store.getSiblingFile ("registry.xml.refused").exists());
 }
 
 // The store is read while a processor is built: what lies in its place must

@@ -1,13 +1,17 @@
 #include "TestProcessor.h"
 #include "../host/TestHost.h"
 
+#include "framework/BoundedXml.h"
 #include "framework/DataFolder.h"
 #include "framework/RegularFile.h"
 #include "framework/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brivane::test;
 namespace id = qrel::id;
@@ -121,7 +125,8 @@ bool writeSettings (const juce::File& file, const std::initializer_list<std::pai
 
 // The factory builds a processor whatever lies at the settings file's place:
 // a refused file gives the defaults and stays as it is until the user changes
-// a setting (filling in defaults is not such a change).
+// a setting (filling in defaults is not such a change); then it is kept beside
+// the new file.
 TEST (GlobalSettings, HostileFilesGiveTheDefaultsAndStayUntilTheUserChangesASetting)
 {
     const auto valid = juce::String ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"guiscale\" val=\"150.0\"/>");
@@ -171,6 +176,34 @@ TEST (GlobalSettings, HostileFilesGiveTheDefaultsAndStayUntilTheUserChangesASett
         const auto stored = storedValues();
         EXPECT_EQ (stored["guiscale"], "100.0") << c.name;
         EXPECT_EQ (stored["guicolorscheme"], "bright") << c.name;
+
+        // What was there is kept beside it, as it was.
+        const auto kept = settingsFile().getSiblingFile ("Brivane.settings.refused").getFullPathName();
+        struct stat info {};
+        ASSERT_EQ (::lstat (kept.toRawUTF8(), &info), 0) << c.name;
+        EXPECT_EQ (info.st_mode & S_IFMT, before) << c.name;
+        if (before == S_IFREG)
+        {
+            juce::MemoryBlock keptBytes;
+            juce::File (kept).loadFileAsData (keptBytes);
+            EXPECT_TRUE (keptBytes == bytesBefore) << c.name;
+        }
+    }
+}
+
+TEST (GlobalSettings, TheNewestRefusedFileIsKept)
+{
+    const brivane::test::ScopedFreshHome home;
+    const auto kept = settingsFile().getSiblingFile ("Brivane.settings.refused");
+    for (const auto* text : { "<PROPERTIES><VALUE name=\"a\" val=\"1\"/>", "<PROPERTIES><VALUE name=\"b\" val=\"2\"/>" })
+    {
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (text)); // unclosed: refused
+        qrel::SettingsFile mine (settingsFile());
+        mine.setValue ("guiscale", "150.0");
+        ASSERT_TRUE (mine.saveChanges());
+        EXPECT_EQ (storedValues()["guiscale"], "150.0");
+        EXPECT_EQ (kept.loadFileAsString(), text);
     }
 }
 
@@ -218,9 +251,109 @@ TEST (GlobalSettings, ASaveWaitsForTheLockAndKeepsTheChangeWhenItGivesUp)
         ASSERT_TRUE (held.isLocked());
         EXPECT_FALSE (mine.saveChanges());
         EXPECT_EQ (storedValues()["guiscale"], "125.0");
+
+        // The tries that follow wait only briefly: a hung holder does not stall the thread at each.
+        const auto retried = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (mine.saveChanges());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - retried, juce::uint32 (qrel::SettingsFile::lockTimeoutMs / 2));
     }
-    EXPECT_TRUE (mine.saveChanges());
-    EXPECT_EQ (storedValues()["guiscale"], "150.0");
+    // Saved at the next chance, with no further change.
+    EXPECT_TRUE (pumpUntil ([] { return storedValues()["guiscale"] == "150.0"; },
+                            qrel::SettingsFile::millisecondsBeforeSaving + 2000));
+
+    // The last save waits for a holder that never lets go only a while, then
+    // writes rather than lose the change.
+    const qrel::ScopedFileLock held (settingsFile().getSiblingFile ("Brivane.settings.lock"), 0);
+    ASSERT_TRUE (held.isLocked());
+    const auto start = juce::Time::getMillisecondCounter();
+    {
+        qrel::SettingsFile last (settingsFile());
+        last.setValue ("tuning", "442.0");
+    }
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, juce::uint32 (qrel::SettingsFile::lockTimeoutMs));
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["tuning"], "442.0");
+    EXPECT_EQ (stored["guiscale"], "150.0");
+}
+
+// Text that is not valid UTF-8 (a folder name of CESU-8 or Latin-1 bytes) is
+// stored as valid UTF-8, whether it is set or read from the file, so that the
+// file written is read again and keeps every value.
+TEST (GlobalSettings, TextThatIsNotUtf8IsStoredSoThatTheFileReadsBack)
+{
+    const auto bytes = [] (const char* raw) { // as held, not decoded on the way in
+        return juce::String (juce::CharPointer_UTF8 (raw), juce::CharPointer_UTF8 (raw + std::strlen (raw)));
+    };
+    const auto held = [] (const juce::String& text) { return std::string (text.toRawUTF8()); };
+    const struct
+    {
+        const char* raw;
+        const char* set;      // as stored when set
+        const char* fromFile; // as read from the file (a file JUCE finds no UTF-8 in reads as Windows-1252)
+    } cases[] = {
+        { "/home/u/\xed\xa0\xbd\xed\xb8\x80/x", "/home/u/\xf0\x9f\x98\x80/x", "/home/u/\xf0\x9f\x98\x80/x" }, // CESU-8 pair
+        { "/a\xed\xa0\x80" "b\xed\xbf\xbf", "/a\xef\xbf\xbd" "b\xef\xbf\xbd", "/a\xef\xbf\xbd" "b\xef\xbf\xbd" }, // lone surrogates
+        { "/home/u/caf\xe9", "/home/u/caf\xef\xbf\xbd", "/home/u/caf\xc3\xa9" },                                 // Latin-1
+        { "\xf4\x90\x80\x80/\xf8\x88\x80\x80\x80", "\xef\xbf\xbd/\xef\xbf\xbd\xef\xbf\xbd", nullptr },           // beyond U+10FFFF
+        { "\xc0\xbc\xc3\xa4\x80\xc3", "\xef\xbf\xbd\xc3\xa4\xef\xbf\xbd\xef\xbf\xbd", nullptr },                // overlong, stray, cut short
+        { "/u/\xc3\xa4\xe2\x82\xac\xf0\x9f\x8e\xb5", "/u/\xc3\xa4\xe2\x82\xac\xf0\x9f\x8e\xb5", "/u/\xc3\xa4\xe2\x82\xac\xf0\x9f\x8e\xb5" },
+    };
+    for (const auto& c : cases)
+    {
+        {
+            const brivane::test::ScopedFreshHome home;
+            ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" } }));
+            {
+                qrel::SettingsFile mine (settingsFile());
+                mine.setValue ("lastexportfolder", bytes (c.raw));
+                EXPECT_EQ (held (mine.getValue ("lastexportfolder")), c.set);
+                EXPECT_TRUE (mine.saveChanges());
+            }
+            qrel::SettingsFile again (settingsFile());
+            EXPECT_EQ (held (again.getValue ("lastexportfolder")), c.set);
+            EXPECT_EQ (again.getValue ("guiscale"), "125.0") << c.set;
+
+            // Written as they are, the values read back the same.
+            juce::StringPairArray raw (false);
+            raw.set ("lastexportfolder", bytes (c.raw));
+            const auto written = qrel::SettingsFile::format (raw);
+            ASSERT_TRUE (settingsFile().replaceWithData (written.getData(), written.getSize()));
+            EXPECT_EQ (held (storedValues()["lastexportfolder"]), c.set);
+        }
+        {
+            // The same bytes raw in the file, as another tool may leave them.
+            const brivane::test::ScopedFreshHome home;
+            ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+            const auto text = std::string ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"lastexportfolder\" val=\"")
+                              + c.raw + "\"/><VALUE name=\"guiscale\" val=\"125.0\"/></PROPERTIES>";
+            ASSERT_TRUE (settingsFile().replaceWithData (text.data(), text.size()));
+            std::string read;
+            {
+                qrel::SettingsFile mine (settingsFile());
+                read = held (mine.getValue ("lastexportfolder"));
+                if (c.fromFile != nullptr)
+                    EXPECT_EQ (read, c.fromFile);
+                EXPECT_TRUE (qrel::isValidUtf8 (reinterpret_cast<const uint8_t*> (read.data()), read.size())) << c.set;
+                mine.setValue ("tuning", "442.0");
+                EXPECT_TRUE (mine.saveChanges());
+            }
+            const auto stored = storedValues();
+            EXPECT_EQ (held (stored["lastexportfolder"]), read);
+            EXPECT_EQ (stored["guiscale"], "125.0") << c.set;
+            EXPECT_EQ (stored["tuning"], "442.0") << c.set;
+        }
+    }
+}
+
+TEST (GlobalSettings, AFileTooLargeToBeReadAgainIsNotWritten)
+{
+    const brivane::test::ScopedFreshHome home;
+    ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" } }));
+    qrel::SettingsFile mine (settingsFile());
+    // Under the reader's limit as text, beyond it as JUCE writes it ("&#228;" each).
+    mine.setValue ("lastexportfolder", juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa4"), int (qrel::maxXmlFileBytes / 4)));
+    EXPECT_FALSE (mine.saveChanges());
+    EXPECT_EQ (storedValues().size(), 1);
 }
 
 // Two processes (two hosts, or a host and a scanner) that read the file, then
@@ -243,7 +376,8 @@ TEST (GlobalSettings, TwoProcessesSavingTheFileKeepEachOthersKeys)
     const auto ready = [] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
     for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
         juce::Thread::sleep (10);
-    ASSERT_TRUE (settingsFile().getSiblingFile ("go").create());
+    ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create());
+    ASSERT_TRUE (settingsFile().getSiblingFile ("go-b").create());
 
     ASSERT_TRUE (a.waitForProcessToFinish (60000));
     ASSERT_TRUE (b.waitForProcessToFinish (60000));
@@ -257,4 +391,80 @@ TEST (GlobalSettings, TwoProcessesSavingTheFileKeepEachOthersKeys)
     for (int i = 0; i < rounds; ++i)
         for (auto* name : { "a", "b" })
             EXPECT_EQ (stored[juce::String (name) + "-" + juce::String (i)], juce::String (i)) << name << i;
+}
+
+// Two sessions of the product (two processes; where the test runs as root, as
+// an unprivileged user, whom file modes bind) read the file, then each changes
+// one setting and ends. Whatever lies where the lock file should be, the file
+// keeps both changes and every other setting.
+TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
+{
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t user = 65534; // nobody
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        bool held = false;
+    } cases[] = {
+        { "folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "fifo", [&] (const juce::File& f) { return ::mkfifo (path (f), 0666) == 0; } },
+        { "dangling link", [&] (const juce::File& f) { return ::symlink (path (f.getSiblingFile ("missing/lock")), path (f)) == 0; } },
+        { "link to /dev/null", [&] (const juce::File& f) { return ::symlink ("/dev/null", path (f)) == 0; } },
+        // The root's own where the test runs as root, as a host run under sudo leaves it.
+        { "not writable", [&] (const juce::File& f) { return f.create().wasOk() && ::chmod (path (f), 0444) == 0; } },
+        // Also not writable: a lock had through a read-only descriptor still excludes.
+        { "held by a hung process", [&] (const juce::File& f) { return f.create().wasOk() && ::chmod (path (f), 0444) == 0; }, true },
+    };
+    for (const auto& c : cases)
+    {
+        const brivane::test::ScopedFreshHome home;
+        ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" }, { "tuning", "440.0" }, { "tooltips", "0" } }));
+        const auto folder = settingsFile().getParentDirectory();
+        if (asRoot)
+            ASSERT_EQ (::chown (path (folder), user, user), 0);
+        const auto lock = settingsFile().getSiblingFile ("Brivane.settings.lock");
+        ASSERT_TRUE (c.make (lock)) << c.name;
+        const auto kind = [&] { struct stat info {}; ::lstat (path (lock), &info); return info.st_mode & S_IFMT; };
+        const auto lockKind = kind();
+        std::optional<qrel::ScopedFileLock> holder;
+        if (c.held)
+        {
+            holder.emplace (lock, 0);
+            ASSERT_TRUE (holder->isLocked());
+        }
+
+        juce::ChildProcess a, b;
+        const auto start = [&] (juce::ChildProcess& process, const char* name, const char* change) {
+            juce::StringArray args { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), name, "session", change };
+            if (asRoot)
+                args.add (juce::String (user));
+            return process.start (args, 0);
+        };
+        ASSERT_TRUE (start (a, "a", "guiscale=150.0")) << c.name;
+        ASSERT_TRUE (start (b, "b", "tuning=442.0")) << c.name;
+        const auto ready = [&] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
+        for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
+            juce::Thread::sleep (10);
+
+        // One after the other: without a lock, saves at the same moment could race.
+        for (auto* session : { &a, &b })
+        {
+            const auto started = juce::Time::getMillisecondCounter();
+            ASSERT_TRUE (settingsFile().getSiblingFile (session == &a ? "go-a" : "go-b").create()) << c.name;
+            ASSERT_TRUE (session->waitForProcessToFinish (30000)) << c.name;
+            EXPECT_EQ (session->getExitCode(), 0u) << c.name;
+            if (c.held) // it waited for the holder before it wrote anyway
+                EXPECT_GE (juce::Time::getMillisecondCounter() - started, juce::uint32 (qrel::SettingsFile::lockTimeoutMs)) << c.name;
+        }
+
+        const auto stored = storedValues();
+        EXPECT_EQ (stored["guiscale"], "150.0") << c.name;
+        EXPECT_EQ (stored["tuning"], "442.0") << c.name;
+        EXPECT_EQ (stored["tooltips"], "0") << c.name;
+        EXPECT_EQ (stored["guicolorscheme"], "bright") << c.name; // a default the sessions filled in
+        EXPECT_EQ (kind(), lockKind) << c.name; // left as it was
+        EXPECT_FALSE (settingsFile().getSiblingFile ("Brivane.settings.refused").exists()) << c.name;
+    }
 }
