@@ -90,7 +90,7 @@ void PluginProcessor::initialiseState()
         // Set before the write and kept whatever it gives: each user gets one Init.
         const SettingsFile::AutomaticWrites automatic;
         globalParams.setProperty (id::initpresetcreated, true, nullptr);
-        init.replaceWithData (defaults.getData(), defaults.getSize());
+        writeFileWhole (init, defaults.getData(), defaults.getSize());
     }
 
     if (init != juce::File() && init.existsAsFile())

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 
 // Preset files: naming, ordering and the place of a named preset.
 namespace qrel
@@ -33,18 +32,4 @@ juce::String programNameForHost (const juce::String& name);
 // Order of preset lists: Init first, then names compared naturally without regard
 // to case, then extensions. Negative when a comes first.
 int comparePresetFiles (juce::String a, juce::String b);
-
-// Writes data to file whole or not at all: it goes into a new, short-named
-// file beside it first (created exclusively, so concurrent writers never share
-// one; the target's own name may leave no room for a longer name), which then
-// takes the file's place, so a failed write leaves an existing file as it was
-// and no temporary file behind. A symbolic link is written through: its target
-// gets the content and the link stays. A replaced file keeps its permissions.
-// A failure carries the system's reason.
-juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size);
-
-// The number in writeFileWhole's next temporary file name (.brivane-<hex>.tmp):
-// random, so that writers seldom meet; a name already taken is passed over.
-// Tests replace it to put something under the next name first.
-extern std::function<juce::uint32()> temporaryFileNumber;
 } // namespace qrel

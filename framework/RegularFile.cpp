@@ -1,7 +1,11 @@
 #include "framework/RegularFile.h"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -53,37 +57,146 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
     return ok;
 }
 
-bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes)
+namespace
 {
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return false;
+juce::Result systemFailure (int error)
+{
+    return juce::Result::fail (juce::String (std::strerror (error)));
+}
 
-    // A name of its own per write: other processes and threads write beside it too.
-    static std::atomic<unsigned> counter { 0 };
-    const auto temp = file.getSiblingFile ("." + file.getFileName() + ".tmp-" + juce::String (::getpid())
-                                           + "-" + juce::String (counter++));
-    const auto tempPath = temp.getFullPathName();
-    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-
-    bool ok = true;
-    for (size_t written = 0; ok && written < numBytes;)
+// The file a save lands in: a symbolic link is followed to its target (the
+// link stays as it is), through as many links as the system follows; a
+// relative target is read from the link's own folder. False, with the
+// reason, when the path cannot lead to a file.
+bool resolveLinks (std::string& path, int& error)
+{
+    for (int hops = 0; hops < 40; ++hops)
     {
-        const auto got = ::write (fd, static_cast<const char*> (data) + written, numBytes - written);
+        struct stat info {};
+        if (::lstat (path.c_str(), &info) != 0)
+        {
+            error = errno;
+            return error == ENOENT; // a new file
+        }
+        if (! S_ISLNK (info.st_mode))
+            return true;
+
+        std::string target (4096, '\0');
+        const auto length = ::readlink (path.c_str(), target.data(), target.size());
+        if (length < 0 || (size_t) length >= target.size())
+        {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        target.resize ((size_t) length);
+        if (target.empty() || target.front() != '/')
+            target = path.substr (0, path.find_last_of ('/') + 1) + target;
+        path = target;
+    }
+    error = ELOOP;
+    return false;
+}
+
+bool writeAll (int fd, const char* data, size_t size, int& error)
+{
+    for (size_t written = 0; written < size;)
+    {
+        const auto got = ::write (fd, data + written, size - written);
         if (got < 0 && errno == EINTR)
             continue;
-        ok = got > 0;
-        if (ok)
-            written += size_t (got);
+        if (got <= 0)
+        {
+            // A write that takes nothing without an error is a full device.
+            error = got < 0 ? errno : ENOSPC;
+            return false;
+        }
+        written += (size_t) got;
     }
-    ok = ok && ::fsync (fd) == 0;
-    ok = ::close (fd) == 0 && ok;
-    ok = ok && ::rename (tempPath.toRawUTF8(), path.toRawUTF8()) == 0;
+    return true;
+}
+} // namespace
+
+std::function<juce::uint32()> temporaryFileNumber = [] {
+    static std::atomic<juce::uint32> calls { 0 };
+    juce::Random random (juce::Time::getHighResolutionTicks() ^ ((juce::int64) ::getpid() << 32) ^ (juce::int64) calls++);
+    return (juce::uint32) random.nextInt();
+};
+
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size)
+{
+    std::string path = file.getFullPathName().toStdString();
+    if (path.empty() || path.front() != '/')
+        return systemFailure (ENOENT);
+
+    const auto asGiven = path;
+    int error = 0;
+    if (! resolveLinks (path, error))
+        return systemFailure (error);
+
+    struct stat existing {};
+    bool exists = ::stat (path.c_str(), &existing) == 0;
+    if (exists && path != asGiven && ! S_ISREG (existing.st_mode))
+    {
+        // A link to a folder, device or FIFO is not written through: a plain
+        // file takes the link's place, and what it names stays untouched.
+        path = asGiven;
+        exists = false;
+    }
+    if (exists && S_ISDIR (existing.st_mode))
+        return systemFailure (EISDIR);
+
+    const auto slash = path.find_last_of ('/');
+    const auto folder = path.substr (0, slash + 1);
+    struct stat folderInfo {};
+    if (::stat (folder.c_str(), &folderInfo) != 0)
+        return systemFailure (errno);
+    if (! S_ISDIR (folderInfo.st_mode))
+        return systemFailure (ENOTDIR);
+
+    // A fresh name of its own, made exclusively: two writers never share a
+    // temporary file, and nothing already under that name (a file left by a
+    // crash, a planted link) is opened or followed. The name is short, as
+    // the target's own may leave no room for a longer one.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
+    {
+        char name[32];
+        std::snprintf (name, sizeof (name), ".brivane-%08x.tmp", (unsigned) temporaryFileNumber());
+        temporary = folder + name;
+        fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return systemFailure (errno);
+    }
+    if (fd < 0)
+        return systemFailure (EEXIST);
+
+    // A replaced file keeps its permissions.
+    bool ok = ! exists || ::fchmod (fd, existing.st_mode & 07777) == 0;
     if (! ok)
-        ::unlink (tempPath.toRawUTF8());
-    return ok;
+        error = errno;
+    ok = ok && writeAll (fd, static_cast<const char*> (data), size, error);
+    if (ok && ::fsync (fd) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+    if (::close (fd) != 0 && ok)
+    {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+    if (! ok)
+    {
+        ::unlink (temporary.c_str());
+        return systemFailure (error);
+    }
+    return juce::Result::ok();
 }
 
 bool keepRefusedFile (const juce::File& file)
@@ -103,7 +216,11 @@ bool keepRefusedFile (const juce::File& file)
     static std::atomic<unsigned> counter { 0 };
     const auto temp = file.getSiblingFile ("." + file.getFileName() + ".refused-" + juce::String (::getpid())
                                            + "-" + juce::String (counter++)).getFullPathName();
-    if (::linkat (AT_FDCWD, path.toRawUTF8(), AT_FDCWD, temp.toRawUTF8(), 0) == 0)
+    // A link to a regular file is written through by the save, so the file it
+    // names is what is kept; any other link is kept as it is.
+    struct stat target {};
+    const bool linkToFile = S_ISLNK (info.st_mode) && ::stat (path.toRawUTF8(), &target) == 0 && S_ISREG (target.st_mode);
+    if (::linkat (AT_FDCWD, path.toRawUTF8(), AT_FDCWD, temp.toRawUTF8(), linkToFile ? AT_SYMLINK_FOLLOW : 0) == 0)
     {
         if (::rename (temp.toRawUTF8(), kept.toRawUTF8()) == 0)
             return true;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace qrel
 {
 // Reads a whole file that is a regular file (links resolved) of at most maxBytes.
@@ -9,13 +11,24 @@ namespace qrel
 // maxBytes + 1 bytes are ever read: false for all of these, and when it can't be read.
 bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& destination);
 
-// Replaces the file's content at once: written to a new file in the same folder,
-// flushed to disk and renamed over it, so that a reader sees the old content or
-// the new, never a part. False (and the file untouched) when that fails.
-bool replaceFileAtomically (const juce::File& file, const void* data, size_t numBytes);
+// Writes data to file whole or not at all: it goes into a new, short-named
+// file beside it first (created exclusively, so concurrent writers never share
+// one; the target's own name may leave no room for a longer name), which then
+// takes the file's place, so a failed write leaves an existing file as it was
+// and no temporary file behind. A symbolic link to a regular file is written
+// through: its target gets the content and the link stays (a link to anything
+// else is replaced by a plain file). A replaced file keeps its permissions.
+// A failure carries the system's reason.
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size);
 
-// Keeps what lies at the file's place (a file of any kind but a folder, also a
-// link, as it is) under the name "<file name>.refused" beside it, in place of
+// The number in writeFileWhole's next temporary file name (.brivane-<hex>.tmp):
+// random, so that writers seldom meet; a name already taken is passed over.
+// Tests replace it to put something under the next name first.
+extern std::function<juce::uint32()> temporaryFileNumber;
+
+// Keeps what lies at the file's place (a file of any kind but a folder; a link
+// to a regular file as that file, which a save writes through, any other link
+// as it is) under the name "<file name>.refused" beside it, in place of
 // an older one: a file the plug-in refused to read is kept before a save
 // replaces it. True when it is kept or nothing lies there.
 bool keepRefusedFile (const juce::File& file);

@@ -203,7 +203,7 @@ bool SettingsFile::save (bool lastChance)
         // JUCE writes every character beyond ASCII as a reference of up to ten
         // bytes: a file larger than the reader takes would lose every value.
         const auto bytes = format (merged);
-        if (bytes.getSize() > maxXmlFileBytes || ! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+        if (bytes.getSize() > maxXmlFileBytes || writeFileWhole (file, bytes.getData(), bytes.getSize()).failed())
             return false;
     }
 

@@ -207,6 +207,29 @@ TEST (GlobalSettings, TheNewestRefusedFileIsKept)
     }
 }
 
+// A settings file kept elsewhere and linked in (as dotfile managers do) stays
+// linked: saves go to the file it names, and a refused one is kept first.
+TEST (GlobalSettings, ALinkedSettingsFileStaysLinked)
+{
+    const brivane::test::ScopedFreshHome home;
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const auto real = settingsFile().getParentDirectory().getSiblingFile ("dotfiles").getChildFile ("Brivane.settings");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    const juce::String refused ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/>"); // unclosed
+    ASSERT_TRUE (real.replaceWithText (refused));
+    ASSERT_TRUE (real.createSymbolicLink (settingsFile(), true));
+
+    for (const auto* scale : { "150.0", "100.0" })
+    {
+        qrel::SettingsFile mine (settingsFile());
+        mine.setValue ("guiscale", scale);
+        ASSERT_TRUE (mine.saveChanges());
+        EXPECT_TRUE (settingsFile().isSymbolicLink());
+        EXPECT_EQ (storedValues()["guiscale"], scale);
+        EXPECT_EQ (settingsFile().getSiblingFile ("Brivane.settings.refused").loadFileAsString(), refused);
+    }
+}
+
 // The file on disk changed since this process read it (another host saved):
 // a save writes only what this process changed and keeps the rest.
 TEST (GlobalSettings, ASaveMergesIntoTheFileAsItIsNow)

@@ -204,6 +204,13 @@ TEST_F (PresetFileWrite, LinksAreWrittenThroughAndModesKept)
     ASSERT_TRUE (real.createSymbolicLink (absolute, true));
     ASSERT_EQ (::symlink ("Relative.brvnpreset", chained.getFullPathName().toRawUTF8()), 0);
     ASSERT_TRUE (missing.createSymbolicLink (dangling, true));
+    // Links to what is not a regular file are replaced, never written through.
+    const auto fifo = elsewhere.getChildFile ("fifo");
+    const auto toFifo = presets.getChildFile ("Fifo.brvnpreset");
+    const auto toFolder = presets.getChildFile ("Folder.brvnpreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (fifo.createSymbolicLink (toFifo, true));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (toFolder, true));
 
     for (const auto& f : { real, plain })
     {
@@ -221,19 +228,27 @@ TEST_F (PresetFileWrite, LinksAreWrittenThroughAndModesKept)
         { "absolute link", absolute, real },
         { "link to a link", chained, real },
         { "link to a missing file", dangling, missing },
+        { "link to a FIFO", toFifo, toFifo },
+        { "link to a folder", toFolder, toFolder },
     };
     char fill = 'a';
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const bool existed = c.written.existsAsFile();
+        const bool existed = c.written.existsAsFile() && ! c.written.isSymbolicLink();
         const auto data = bytes (fill++, 3000);
         ASSERT_TRUE (write (c.saved, data).wasOk());
         EXPECT_EQ (contentOf (c.written), data);
         EXPECT_EQ (c.saved.isSymbolicLink(), c.saved != c.written);
         if (existed)
+        {
             EXPECT_EQ (modeOf (c.written), 0600u);
+        }
     }
     EXPECT_EQ (temporaryFiles (presets) + temporaryFiles (elsewhere), 0);
+    struct stat info {};
+    ASSERT_EQ (::lstat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_EQ (elsewhere.findChildFiles (juce::File::findFiles, false, "*.brvnpreset").size(), 2);
 }
 } // namespace
