@@ -145,6 +145,26 @@ TEST_F (BandEditing, NoGhostWhereLessThanAFifthOfAnOctaveIsFree)
     }
 }
 
+// At the graph's ends the ghost sits at the frequency range's ends (20 Hz,
+// 20 kHz) and a click adds the band there, as wide as the room allows.
+TEST_F (BandEditing, AClickAtTheGraphsEndsAddsABandInsideTheFrequencyRange)
+{
+    const struct { const char* name; float x; double freq, bw; } cases[] = {
+        { "left end", 0.0f, 20.0, 2.0 * std::log2 (20.0 / spectrumAxis::lowestFrequency) },
+        { "right end", 1.0f, 20000.0, 2.0 * std::log2 (spectrumAxis::highestFrequency / 20000.0) },
+    };
+    for (const auto& c : cases)
+    {
+        setBands ({ { bandOn, 1000.0, 1.0, 0.0 } });
+        mouse->pause();
+        const juce::Point<float> spot { c.x * (float) (display->getWidth() - 1), (float) display->getHeight() * 0.5f };
+        mouse->move (*display, spot);
+        ASSERT_TRUE (display->ghostBand->isVisible()) << c.name;
+        mouse->click (*display, spot);
+        expectBand (1, { bandOn, c.freq, c.bw, 0.0 }, c.name);
+    }
+}
+
 TEST_F (BandEditing, WheelOverTheGhostChangesTheWidthItPrefers)
 {
     setBands ({ { bandOn, 67.082, 4.3219, 0.0 } }); // 15 .. 300 Hz
@@ -206,6 +226,34 @@ TEST_F (BandEditing, CentreDragStopsAtTheNeighbour)
     const Band after { bandOn, 300.0 * std::sqrt (2.0), 1.0, 3.0 };
     expectBand (1, after, "centre drag", 1e-3);
     expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 3.0 }, after, "centre drag");
+}
+
+// The graph runs from 15 Hz to 22 kHz, a band's centre only from 20 Hz to
+// 20 kHz: pulled to either end of the graph a centre stops at the range's
+// end, though the free room would let it go further.
+TEST_F (BandEditing, CentreDragStopsAtTheFrequencyRangesEnds)
+{
+    // A band this narrow is taken by its gain-and-centre dot: its edges
+    // cover the column.
+    const struct { const char* name; double bw; float toX; double freq; } cases[] = {
+        { "column to the left end", 0.6, 0.0f, 20.0 },  // room down to 15 * 2^0.3 = 18.5 Hz
+        { "dot to the right end", 0.25, 1.0f, 20000.0 }, // room up to 22000 / 2^0.125 = 20.2 kHz
+    };
+    for (const auto& c : cases)
+    {
+        const Band start { bandOn, 1000.0, c.bw, 0.0 };
+        setBands ({ start });
+        mouse->pause();
+        mouse->move (*display, atHeight (1000.0, 0.3f));
+        auto& dot = *viewer (0).gainCentreHandle;
+        const auto grip = dot.isVisible() ? centreOf (dot) : atHeight (1000.0, 0.3f);
+        const juce::Point<float> end { c.toX * (float) (display->getWidth() - 1), grip.y };
+        mouse->move (*display, grip);
+        mouse->drag (*display, grip, end);
+        const Band after { bandOn, c.freq, c.bw, 0.0 };
+        expectBand (0, after, c.name);
+        expectOneUndoStep (0, start, after, c.name);
+    }
 }
 
 TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
