@@ -112,6 +112,8 @@ void BandViewer::wheelBandwidth (const juce::MouseWheelDetails& wheel)
     if (wheel.isReversed)
         step = -step;
 
+    // The free room applied below is at most 10.5 octaves (as for a Shift
+    // drag): of the range only the 1/6-octave floor can bind.
     const auto& widths = brivane::bandWidthRange;
     float newBw = juce::jlimit (widths.getMinimum(), widths.getMaximum(), bw + 9.35f * step);
     if (display != nullptr)

@@ -189,6 +189,9 @@ void BandViewer::centreMoved (GraphDragHandle* handle, double x, double y)
             const double m = std::log2 (x / handle->valueX);
             const double d = y - handle->valueY;
             double newBw = (double) bw + 2.0 * m - 2.0 * d * lAxis.scale / fAxis.scale;
+            // Of the range only the 1/6-octave floor can bind here: the free
+            // room lies within the graph's 15 Hz .. 22 kHz, at most
+            // log2 (22000 / 15) = 10.5 octaves, below the range's 12.
             newBw = std::min ((double) r.maxBandwidth, limited (brivane::bandWidthRange, newBw));
             if (std::isfinite (newBw))
                 write (bwId, newBw);

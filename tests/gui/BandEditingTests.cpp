@@ -120,6 +120,7 @@ TEST_F (BandEditing, HoverShowsTheGhostWhereThereIsRoomAndAClickAddsIt)
     mouse->click (*display, atHeight (650.0, 0.5f));
     EXPECT_FALSE (ghost.isVisible());
     expectBand (2, added, "the first free band takes the ghost");
+    EXPECT_EQ (band (3).mode, bandOff) << "and no other";
     EXPECT_TRUE (viewer (2).selected);
     expectOneUndoStep (2, before, added, "add");
 }
@@ -142,6 +143,27 @@ TEST_F (BandEditing, NoGhostWhereLessThanAFifthOfAnOctaveIsFree)
         EXPECT_EQ (ghost.isVisible(), spot.shows) << spot.hz << " Hz";
         if (spot.shows)
             EXPECT_NEAR (ghost.bw, 2.0 * std::log2 (ghost.freq / 50.0), 1e-4) << spot.hz << " Hz: as wide as the room";
+    }
+}
+
+// Near the graph's ends (15 Hz .. 22 kHz) the ghost sits at the frequency
+// range's ends (20 Hz, 20 kHz) and a click adds the band there, as wide as
+// the room allows.
+TEST_F (BandEditing, AClickNearTheGraphsEndsAddsABandInsideTheFrequencyRange)
+{
+    const struct { const char* name; double hz; double freq, bw; } cases[] = {
+        { "17 Hz", 17.0, 20.0, 2.0 * std::log2 (20.0 / spectrumAxis::lowestFrequency) },
+        { "20.5 kHz", 20500.0, 20000.0, 2.0 * std::log2 (spectrumAxis::highestFrequency / 20000.0) },
+    };
+    for (const auto& c : cases)
+    {
+        setBands ({ { bandOn, 1000.0, 1.0, 0.0 } });
+        mouse->pause();
+        const auto spot = atHeight (c.hz, 0.5f);
+        mouse->move (*display, spot);
+        ASSERT_TRUE (display->ghostBand->isVisible()) << c.name;
+        mouse->click (*display, spot);
+        expectBand (1, { bandOn, c.freq, c.bw, 0.0 }, c.name);
     }
 }
 
@@ -206,6 +228,34 @@ TEST_F (BandEditing, CentreDragStopsAtTheNeighbour)
     const Band after { bandOn, 300.0 * std::sqrt (2.0), 1.0, 3.0 };
     expectBand (1, after, "centre drag", 1e-3);
     expectOneUndoStep (1, { bandOn, 1000.0, 1.0, 3.0 }, after, "centre drag");
+}
+
+// The graph runs from 15 Hz to 22 kHz, a band's centre only from 20 Hz to
+// 20 kHz: pulled to either end of the graph a centre stops at the range's
+// end, though the free room would let it go further.
+TEST_F (BandEditing, CentreDragStopsAtTheFrequencyRangesEnds)
+{
+    // A band this narrow is taken by its gain-and-centre dot: its edges
+    // cover the column.
+    const struct { const char* name; double bw; float toX; double freq; } cases[] = {
+        { "column to the left end", 0.6, 0.0f, 20.0 },  // room down to 15 * 2^0.3 = 18.5 Hz
+        { "dot to the right end", 0.25, 1.0f, 20000.0 }, // room up to 22000 / 2^0.125 = 20.2 kHz
+    };
+    for (const auto& c : cases)
+    {
+        const Band start { bandOn, 1000.0, c.bw, 0.0 };
+        setBands ({ start });
+        mouse->pause();
+        mouse->move (*display, atHeight (1000.0, 0.3f));
+        auto& dot = *viewer (0).gainCentreHandle;
+        const auto grip = dot.isVisible() ? centreOf (dot) : atHeight (1000.0, 0.3f);
+        const juce::Point<float> end { c.toX * (float) (display->getWidth() - 1), grip.y };
+        mouse->move (*display, grip);
+        mouse->drag (*display, grip, end);
+        const Band after { bandOn, c.freq, c.bw, 0.0 };
+        expectBand (0, after, c.name);
+        expectOneUndoStep (0, start, after, c.name);
+    }
 }
 
 TEST_F (BandEditing, ShiftDragAndWheelWidenCtrlGivesFineSteps)
@@ -291,8 +341,9 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
     // The mouse lands on whole pixels, about 1.5 % apart in frequency; an
     // edge held by a limit lands exactly.
     const struct { const char* name; bool lowEdge; double to; double lo, hi; double tolerance; } cases[] = {
-        // Band 1 ends at 300 Hz: the low edge stops there.
+        // Band 1 ends at 300 Hz, band 3 starts at 5657 Hz: the edges stop there.
         { "low edge onto the neighbour", true, 100.0, 300.0, 2000.0, 1e-4 },
+        { "high edge onto the neighbour", false, 8000.0, 500.0, 8000.0 / std::sqrt (2.0), 1e-4 },
         { "low edge in", true, 700.0, 700.0, 2000.0, 0.02 },
         { "high edge out", false, 4000.0, 500.0, 4000.0, 0.02 },
         // Below the low edge: 0.01 octave above it, then widened to 1/6 octave.
@@ -300,7 +351,7 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
     };
     for (const auto& c : cases)
     {
-        setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, start });
+        setBands ({ { bandOn, 67.082, 4.3219, 0.0 }, start, { bandOn, 8000.0, 1.0, 0.0 } });
         mouse->pause();
         const auto grip = atHeight (c.lowEdge ? 500.0 : 2000.0, 0.3f);
         mouse->move (*display, grip);
@@ -312,6 +363,21 @@ TEST_F (BandEditing, EdgesMoveOneSideAndKeepTheOther)
         EXPECT_NEAR (edges.high, c.hi, c.hi * (c.lowEdge ? 1e-4 : c.tolerance)) << c.name;
         expectOneUndoStep (1, start, after, c.name);
     }
+}
+
+// A band from the graph's low end keeps its top at 26.7 Hz or above: taken
+// down to 18 Hz, the high edge of 15 .. 60 Hz stops there.
+TEST_F (BandEditing, HighEdgeOfABandFromTheLowEndStopsAt26Hz)
+{
+    const Band start { bandOn, 30.0, 2.0, 0.0 };
+    setBands ({ start });
+    const auto grip = atHeight (60.0, 0.3f);
+    mouse->move (*display, grip);
+    mouse->drag (*display, grip, atHeight (18.0, 0.3f));
+    const double top = 20.0 * 0.06666667 * 20.0;
+    const Band after { bandOn, std::sqrt (15.0 * top), std::log2 (top / 15.0), 0.0 };
+    expectBand (0, after, "high edge down", 1e-3);
+    expectOneUndoStep (0, start, after, "high edge down");
 }
 
 TEST_F (BandEditing, HighEdgeOutAndBackInWithinOneDragIsStillOneStep)

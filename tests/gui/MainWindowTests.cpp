@@ -260,6 +260,34 @@ TEST_F (MainWindow, UndoAndRedoButtonsFollowTheHistoryAndActOnClicks)
     EXPECT_EQ (gui->bypassButton->getToggleState(), bypassed);
 }
 
+// The phase-match switch shows "match" lit; the host sees what a click
+// writes, and the switch follows what the host sets.
+TEST_F (MainWindow, PhaseMatchSwitchWritesAndShowsThePhaseMode)
+{
+    showOnDesktop();
+    auto& button = *gui->phaseMatchButton;
+    auto& slot = *processor->getParameters()[brivane::slot::phaseMode];
+    const auto lit = [&] (int mode) { return mode == phaseMatch; };
+    params().setProperty (bid::phasemode, phaseMinimal, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! button.getToggleState(); }));
+
+    for (const int mode : { phaseMatch, phaseMinimal })
+    {
+        mouse->pause();
+        mouse->click (button);
+        EXPECT_EQ ((int) params().getProperty (bid::phasemode), mode) << "click";
+        EXPECT_EQ (button.getToggleState(), lit (mode)) << "click";
+        EXPECT_TRUE (pumpUntil ([&] { return juce::roundToInt (slot.getValue()) == mode; })) << "the host's slot";
+    }
+
+    for (const int mode : { phaseMatch, phaseMinimal })
+    {
+        slot.setValueNotifyingHost ((float) mode);
+        EXPECT_TRUE (pumpUntil ([&] { return (int) params().getProperty (bid::phasemode) == mode; })) << "host";
+        EXPECT_TRUE (pumpUntil ([&] { return button.getToggleState() == lit (mode); })) << "host";
+    }
+}
+
 TEST_F (MainWindow, ShortcutsUndoAndRedoAndOthersTravelOn)
 {
     showOnDesktop();
