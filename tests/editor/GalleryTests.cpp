@@ -317,7 +317,9 @@ TEST_F (Gallery, RendersEverySheetAtScalesOneAndTwo)
         {
             Sheet sheet (juce::File (BRIVANE_FIXTURES_DIR));
             if (scheme != "default")
+            {
                 ASSERT_TRUE (sheet.scheme.loadFromFile (scheme));
+            }
             pushSchemeColours (lnf, sheet.scheme);
             build (sheet);
 

@@ -550,6 +550,7 @@ Type* findInside (juce::Component& root, const juce::String& buttonText = {})
     for (auto* c : root.getChildren())
     {
         if (auto* t = dynamic_cast<Type*> (c))
+        {
             if constexpr (std::is_base_of_v<juce::Button, Type>)
             {
                 if (t->getButtonText() == buttonText)
@@ -559,6 +560,7 @@ Type* findInside (juce::Component& root, const juce::String& buttonText = {})
             {
                 return t;
             }
+        }
         if (auto* t = findInside<Type> (*c, buttonText))
             return t;
     }

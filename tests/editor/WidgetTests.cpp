@@ -193,7 +193,9 @@ TEST_F (Widgets, LeftEllipsisKeepsTheEndOfLongNames)
     {
         const auto shown = shortenTextFromLeft (font, accented, w, shortened);
         if (shortened)
+        {
             EXPECT_TRUE (accented.endsWith (shown.substring (2))) << w;
+        }
     }
 }
 
