@@ -281,8 +281,7 @@ void buildButtons (Sheet& s)
         else
             image.reset (i == 2 ? createPresetPreviousIcon (content) : createPresetNextIcon (content));
         b.setImages (image.get());
-        b.padding = 1.5f;
-        b.resized();
+        b.setPadding (1.5f);
     }
 
     auto& blocker = s.add<qrel::GUIBlocker> ({ 260, 60, 150, 100 });
