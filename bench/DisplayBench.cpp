@@ -43,7 +43,7 @@ struct LiveDisplay
         const double freqs[] = { 67.08, 700.0, 2500.0, 8000.0 };
         const double widths[] = { 4.32, 1.5, 1.0, 2.0 };
         for (int b = 0; b < 4; ++b)
-            qrel::BandSettings { 1, freqs[b], widths[b], b % 2 == 0 ? 3.0 : -4.0 }.writeToTree (params, b, nullptr);
+            qrel::BandSettings { bandOn, freqs[b], widths[b], b % 2 == 0 ? 3.0 : -4.0 }.writeToTree (params, b, nullptr);
 
         editor.reset (processor->createEditor());
         auto* scalable = dynamic_cast<qrel::ScalablePluginEditor*> (editor.get());

@@ -49,8 +49,8 @@ struct AnalyticLanes
 {
     static constexpr int numStages = N + 1;
     static constexpr int numChannels = int (sizeof (Lanes) / (2 * sizeof (double)));
-    Lanes coefficient[numStages];
-    Lanes state[numStages];
+    Lanes coefficient[size_t (numStages)];
+    Lanes state[size_t (numStages)];
 };
 
 template <int N, typename Lanes>
@@ -268,7 +268,7 @@ void analyticPair (HilbertTransformer& ha, HilbertTransformer& hb, const float* 
 template <int N>
 void runReal (HilbertVariant<N>& v, const float* in, int n, float* out) noexcept
 {
-    double c[N], s[N];
+    double c[size_t (N)], s[size_t (N)];
     for (int k = 0; k < N; ++k)
     {
         c[k] = v.realChain[k].coefficient;
@@ -353,12 +353,12 @@ void HilbertTransformer::designVariant (HilbertVariant<N>& variant, double centr
     variant.centre = centre;
     variant.transition = transition;
 
-    double c[N];
+    double c[size_t (N)];
     designHalfbandAllpass (c, N, std::min (2.0 * transition, 0.4999));
 
     // Each z^-2 section splits into two first-order sections at +-sqrt(c): the
     // half-band shifted by a quarter of the rate. The im branch carries the extra delay.
-    double re[N], im[N + 1];
+    double re[size_t (N)], im[size_t (N + 1)];
     int nRe = 0, nIm = 0;
     for (int i = 0; i < N; ++i)
     {

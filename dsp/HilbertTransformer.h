@@ -3,6 +3,8 @@
 #include "dsp/AlignedBuffer.h"
 #include "dsp/Spans.h"
 
+#include <cstddef>
+
 // Coefficients, in increasing order, of a polyphase half-band IIR filter whose two
 // branches are cascades of first-order all-pass sections in z^-2 (even-indexed
 // coefficients in one branch, odd-indexed in the other). transition is the width of
@@ -27,6 +29,7 @@ struct AllpassStagePair
     double stateRe = 0.0, stateIm = 0.0;
 };
 
+// N is an int for the loops over the stages; array bounds take it as a size.
 template <int N>
 struct HilbertVariant
 {
@@ -34,9 +37,9 @@ struct HilbertVariant
 
     double centre = 0.0;     // arguments of the last design
     double transition = 0.0;
-    AllpassStage realChain[N];         // re chain alone, own states
-    AllpassStagePair pairedChain[N];   // re and im chains side by side
-    AllpassStage lastIm;               // the im chain's extra stage
+    AllpassStage realChain[size_t (N)];       // re chain alone, own states
+    AllpassStagePair pairedChain[size_t (N)]; // re and im chains side by side
+    AllpassStage lastIm;                      // the im chain's extra stage
 };
 
 // Analytic-signal filter: two chains of first-order all-pass sections whose outputs are

@@ -157,6 +157,13 @@ juce::Rectangle<float> IconButtonVT::getImageBounds() const
              juce::jmax (0.0f, H - 2.0f * inset) };
 }
 
+void IconButtonVT::setPadding (float px)
+{
+    padding = px;
+    resized();
+    repaint();
+}
+
 void IconButtonVT::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto colour = findColour (getToggleState() ? juce::TextButton::buttonOnColourId

@@ -60,6 +60,8 @@ public:
     ~IconButtonVT() override;
 
     juce::Rectangle<float> getImageBounds() const override;
+    // Insets the image further by px and places it again.
+    void setPadding (float px);
 
     float padding = 0.0f;
     juce::Point<float> imageOffset;
@@ -68,6 +70,8 @@ protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     void buttonClicked (juce::Button*) override {}
     void buttonStateChanged (juce::Button*) override {}
+    // The listener's hook above would otherwise hide the button's own.
+    using juce::DrawableButton::buttonStateChanged;
 };
 
 // A translucent layer over the editor behind an overlay panel; a click on it

@@ -16,7 +16,7 @@ void setUpStepButton (IconButtonVT& button, const juce::String& tooltip, juce::D
     std::unique_ptr<juce::Drawable> image (icon);
     button.setTooltip (tooltip);
     button.setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
-    button.padding = 1.5f;
+    button.setPadding (1.5f);
     button.imageOffset = { 0.0f, yOffset };
     button.setImages (image.get());
     button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);

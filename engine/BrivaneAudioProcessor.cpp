@@ -335,13 +335,13 @@ int BrivaneAudioProcessor::getMaxLatencySamples (double sampleRate)
 void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
 {
     const double rate = qrel::boundedSampleRate (sampleRate);
-    const int blockSize = std::max (maxBlockSize, 1);
+    const int frames = std::max (maxBlockSize, 1);
     const int numChannels = numEngineChannels();
 
     // A new channel count at the same rate and block size must re-prepare the
     // convolvers too, or the new channel would run unprepared.
-    const bool changed = blockSize != preparedBlockSize || rate != preparedSampleRate || numChannels != preparedChannels;
-    preparedBlockSize = blockSize;
+    const bool changed = frames != preparedBlockSize || rate != preparedSampleRate || numChannels != preparedChannels;
+    preparedBlockSize = frames;
     preparedSampleRate = rate;
     preparedChannels = numChannels;
 
@@ -358,13 +358,13 @@ void BrivaneAudioProcessor::prepare (double sampleRate, int maxBlockSize)
 void BrivaneAudioProcessor::prepareBuffers()
 {
     const int numChannels = preparedChannels;
-    const int blockSize = preparedBlockSize;
-    band4xBuffer.setSize (4 * blockSize, numChannels);
+    const int frames = preparedBlockSize;
+    band4xBuffer.setSize (4 * frames, numChannels);
     for (auto& sum : harmonicSums)
-        sum.setSize (4 * blockSize, numChannels);
-    trackInputBuffer.setSize (blockSize, numChannels);
-    bandBuffer.setSize (blockSize, numChannels);
-    trackBandBuffer.setSize (blockSize, numChannels);
+        sum.setSize (4 * frames, numChannels);
+    trackInputBuffer.setSize (frames, numChannels);
+    bandBuffer.setSize (frames, numChannels);
+    trackBandBuffer.setSize (frames, numChannels);
 
     const int reservedDryDelay = int (preparedSampleRate * reservedDryDelaySeconds);
     for (int c = 0; c < numChannels; ++c)

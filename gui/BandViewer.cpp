@@ -166,7 +166,7 @@ void BandViewer::paint (juce::Graphics& g)
     const auto& fAxis = display->frequencyAxis;
     float lowX = fAxis.toPixel (edges.low);
     float highX = fAxis.toPixel (edges.high);
-    const float x50 = fAxis.toPixel (50.0);
+    const float x50 = fAxis.toPixel (trackBandTop);
     const float gainY = display->primaryLevelAxis.toPixel (gain);
     const float H = (float) getHeight();
     const float w = isGhost ? 2.0f : 32.0f;

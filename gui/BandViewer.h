@@ -12,6 +12,10 @@ namespace qrel
 {
 class SpectrumDisplay;
 
+// A track band spans the graph's low end up to at least 50 Hz, the lowest
+// pitch the engine tracks; above that its drawn top follows the tracked pitch.
+constexpr float trackBandTop = 50.0f;
+
 // One frequency band on the spectrum display: follows its four properties of
 // "params" and draws the band as a shaded column over the spectrum, strongest
 // at its edges, with a soft strip under its gain level. The ghost band is never
@@ -65,7 +69,7 @@ public:
     DataTree bandTree;
     juce::Identifier freqId, bwId, gainId, modeId;
     float freq = 200.0f;
-    float trackUpperFreq = 50.0f;
+    float trackUpperFreq = trackBandTop;
     float bw = 1.0f;
     float preferredBw = 1.0f;
     float gain = 0.0f;

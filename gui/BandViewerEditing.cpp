@@ -18,7 +18,10 @@ namespace
     // The band a click on the track handle sets: 15..50 Hz.
     constexpr float trackFreq = 27.386127f, trackBw = 1.7369655f;
 
-    // A band reaching below the graph still spans at least up to 26.7 Hz.
+    // A band reaching below the graph keeps its top at or above that of the
+    // band centred on the lowest centre frequency (20 Hz) whose low edge is
+    // the graph's end (15 Hz): 20 * 20 / 15 = 26.7 Hz. A lower top would put
+    // the centre below the frequency range.
     constexpr float lowPassLowestTop = 20.0f * 0.06666667f * 20.0f;
 
     // Values within the product's parameter ranges.
@@ -119,7 +122,7 @@ void BandViewer::layoutHandles (int lowest)
     if (isTrack)
     {
         left = 0;
-        right = (int) (fAxis.toPixel (50.0) + 0.5f);
+        right = (int) (fAxis.toPixel (trackBandTop) + 0.5f);
     }
 
     gainHandle->setBounds (left, gainHandle->getY(), right - left, gainHandle->getHeight());

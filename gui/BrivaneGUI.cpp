@@ -177,9 +177,7 @@ void BrivaneGUI::addTopRow()
         button->setTooltip (tip);
         const auto icon = createUndoRedoIcon (direction, getColour (cid::presetbackground, {}));
         button->setImages (icon.get());
-        button->padding = 1.0f;
-        button->resized();
-        button->repaint();
+        button->setPadding (1.0f);
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
         button->setColour (juce::TextButton::buttonOnColourId, getColour (cid::toprowbuttonbg, {}));
     };

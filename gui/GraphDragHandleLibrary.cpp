@@ -220,7 +220,7 @@ void GraphDragHandle::paintReadout (juce::Graphics& g, float cx, float cy)
     }
 
     const bool twoLines = height >= 20;
-    juce::String text = text1;
+    juce::String readout = text1;
     float textWidth = (float) font.getStringWidth (text1);
     if (twoLines)
     {
@@ -229,7 +229,7 @@ void GraphDragHandle::paintReadout (juce::Graphics& g, float cx, float cy)
         const int cents = (int) std::round ((note - rounded) * 100.0);
         const juce::String line2 = juce::String (midiNoteToName ((int) rounded)) + " " + (cents >= 0 ? "+" : "")
                                    + juce::String (cents) + "c";
-        text = text1 + "hz\n" + line2;
+        readout = text1 + "hz\n" + line2;
         textWidth = (float) std::max (font.getStringWidth (text1 + "hz"), font.getStringWidth (line2));
     }
     const float boxHeight = twoLines ? (float) height : 8.0f;
@@ -240,9 +240,9 @@ void GraphDragHandle::paintReadout (juce::Graphics& g, float cx, float cy)
     g.setFont (font);
     const auto box = juce::Rectangle<float> (3.0f, 0.0f, textWidth, boxHeight);
     if (twoLines)
-        g.drawFittedText (text, box.toNearestInt(), juce::Justification::topLeft, 2);
+        g.drawFittedText (readout, box.toNearestInt(), juce::Justification::topLeft, 2);
     else
-        g.drawText (text, box, juce::Justification::centredLeft, true);
+        g.drawText (readout, box, juce::Justification::centredLeft, true);
 }
 
 void GraphDragHandle::paintLibraryType (juce::Graphics& g)

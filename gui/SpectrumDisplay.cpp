@@ -78,7 +78,7 @@ SpectrumDisplay::SpectrumDisplay (PluginEditor* editor)
 
     displayData.addPropertyCallback (brivane::id::f0trackfreq, [this] (const juce::var& value)
     {
-        const float upper = std::max (50.0f, (float) (double) value);
+        const float upper = std::max (trackBandTop, (float) (double) value);
         for (auto* viewer : bandViewers)
             if (viewer->mode == bandTrack && upper != viewer->trackUpperFreq)
             {
@@ -145,8 +145,8 @@ FreeBandRange SpectrumDisplay::findFreeRange (float f, const BandViewer* exclude
         if (v == exclude || v->mode == bandOff)
             continue;
 
-        // A track band takes the graph's low end up to 50 Hz.
-        float lo = spectrumAxis::lowestFrequency, hi = 50.0f;
+        // A track band takes the graph's low end up to its top.
+        float lo = spectrumAxis::lowestFrequency, hi = trackBandTop;
         if (v->mode != bandTrack)
         {
             const auto edges = bandEdges (v->freq, v->bw);

@@ -26,7 +26,7 @@ struct FreeBandRange
 // A band written in one go.
 struct BandSettings
 {
-    int32_t mode = 0;
+    BandMode mode = bandOff;
     double freq = 0.0;
     double bw = 0.0;
     double gain = 0.0;

@@ -92,7 +92,9 @@ TEST (BandFilter, BandPassGridIsStableWithGainAtNominalFrequency)
                             const double x = lo / 8.0 * std::pow (std::min (8.0 * hi, 0.5) / (lo / 8.0), j / 40.0);
                             const double expected = gain + 2.0 * 10.0 * std::log10 (analogBandpassSquared (x, lo, hi));
                             if (expected > gain - 40.0)
+                            {
                                 EXPECT_NEAR (measure::dB (magnitude (f.cascade, x)), expected, 0.05) << "at " << x;
+                            }
                         }
                     }
 }
@@ -149,7 +151,9 @@ TEST (BandFilter, LowPassFollowsButterworth)
                     const double dc = magnitude (f.cascade, 0.0, 0, 2);
                     EXPECT_NEAR (measure::dB (magnitude (f.cascade, 0.0)), match ? gain / 2 : gain, 1e-4);
                     if (r <= 20000.0 / 48000.0) // closer to Nyquist the matched-z shape bends away
+                    {
                         EXPECT_NEAR (magnitude (f.cascade, r, 0, 2) / dc, std::sqrt (0.5), 0.002);
+                    }
                     const double analogAtNyquist = dc / std::sqrt (1.0 + std::pow (0.5 / r, 4.0));
                     EXPECT_NEAR (measure::dB (magnitude (f.cascade, 0.5, 0, 2)), measure::dB (analogAtNyquist), 0.01);
                 }

@@ -6,13 +6,11 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <vector>
 
 namespace
 {
 using cd = std::complex<double>;
-constexpr double inf = std::numeric_limits<double>::infinity();
 
 PoleZeroPair complexPoles (double radius, double cycles, PoleZeroPair p = {})
 {

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int curvePoints = 640;
 
 // Frequency of display point k: 15 Hz to 22 kHz, logarithmic.

@@ -281,8 +281,7 @@ void buildButtons (Sheet& s)
         else
             image.reset (i == 2 ? createPresetPreviousIcon (content) : createPresetNextIcon (content));
         b.setImages (image.get());
-        b.padding = 1.5f;
-        b.resized();
+        b.setPadding (1.5f);
     }
 
     auto& blocker = s.add<qrel::GUIBlocker> ({ 260, 60, 150, 100 });
@@ -317,7 +316,9 @@ TEST_F (Gallery, RendersEverySheetAtScalesOneAndTwo)
         {
             Sheet sheet (juce::File (BRIVANE_FIXTURES_DIR));
             if (scheme != "default")
+            {
                 ASSERT_TRUE (sheet.scheme.loadFromFile (scheme));
+            }
             pushSchemeColours (lnf, sheet.scheme);
             build (sheet);
 

@@ -555,6 +555,7 @@ Type* findInside (juce::Component& root, const juce::String& buttonText = {})
     for (auto* c : root.getChildren())
     {
         if (auto* t = dynamic_cast<Type*> (c))
+        {
             if constexpr (std::is_base_of_v<juce::Button, Type>)
             {
                 if (t->getButtonText() == buttonText)
@@ -564,6 +565,7 @@ Type* findInside (juce::Component& root, const juce::String& buttonText = {})
             {
                 return t;
             }
+        }
         if (auto* t = findInside<Type> (*c, buttonText))
             return t;
     }

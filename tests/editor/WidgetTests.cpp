@@ -142,6 +142,23 @@ TEST_F (Widgets, IconButtonPlacesItsImageByPaddingAndOffset)
     EXPECT_EQ (button.getImageBounds(), juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 30.0f));
 }
 
+// Padding set on a laid-out button moves its image at once, as if the button
+// had been laid out with it.
+TEST_F (Widgets, IconButtonPaddingSetLaterPlacesTheImageAgain)
+{
+    const auto icon = createUndoRedoIcon (0, juce::Colours::black);
+    qrel::IconButtonVT before ("before"), after ("after");
+    before.setImages (icon.get());
+    after.setImages (icon.get());
+    before.setPadding (4.0f);
+    before.setBounds (0, 0, 40, 30);
+    after.setBounds (0, 0, 40, 30);
+    const auto unpadded = after.getCurrentImage()->getBoundsInParent();
+    after.setPadding (4.0f);
+    EXPECT_EQ (after.getCurrentImage()->getBoundsInParent(), before.getCurrentImage()->getBoundsInParent());
+    EXPECT_NE (after.getCurrentImage()->getBoundsInParent(), unpadded);
+}
+
 TEST_F (Widgets, BlockerClickCallsOnceOnReleaseAndMayDeleteTheBlocker)
 {
     juce::Component editor;
@@ -193,7 +210,9 @@ TEST_F (Widgets, LeftEllipsisKeepsTheEndOfLongNames)
     {
         const auto shown = shortenTextFromLeft (font, accented, w, shortened);
         if (shortened)
+        {
             EXPECT_TRUE (accented.endsWith (shown.substring (2))) << w;
+        }
     }
 }
 

@@ -13,8 +13,6 @@
 #include <set>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 BrivaneAudioProcessor& product (juce::AudioProcessor& p)

@@ -136,7 +136,9 @@ TEST (HostedBrivane, ProcessingWithAnEditorOpenAllocatesNothingThroughEveryCaseA
         stereo.outputBuses.add (juce::AudioChannelSet::stereo());
         ASSERT_TRUE (plugin->setBusesLayout (stereo));
         if (! c.settings.empty())
+        {
             ASSERT_TRUE (restoreHostedState (*plugin, c.settings)) << c.name;
+        }
         plugin->prepareToPlay (rate, block);
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << c.name;

@@ -22,7 +22,9 @@ struct AudioThreadScope
 };
 } // namespace
 
-void* operator new (std::size_t size)
+// Kept out of line: inlined into the callers, GCC pairs the new with the
+// free inside the replaced delete and reports a mismatch that is not there.
+[[gnu::noinline]] void* operator new (std::size_t size)
 {
     if (countingAllocations)
         allocationsWhileCounting.fetch_add (1);
@@ -30,11 +32,11 @@ void* operator new (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void* operator new[] (std::size_t size) { return operator new (size); }
+[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace brivane::test;
 namespace bid = brivane::id;

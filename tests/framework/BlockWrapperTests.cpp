@@ -77,8 +77,9 @@ struct BlockProcessor : TestProcessor
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 juce::FloatVectorOperations::copy (buffer.getWritePointer (ch), output->data(), buffer.getNumSamples());
     }
+    using TestProcessor::process;
 
-    void prepare (double, int blockSize) override { preparedBlockSize = blockSize; }
+    void prepare (double, int maxBlockSize) override { preparedBlockSize = maxBlockSize; }
 
     qrel::ParameterRangeOnOff onOff;
     std::vector<int> blockSizes;

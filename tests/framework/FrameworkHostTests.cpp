@@ -22,7 +22,9 @@ TEST (FrameworkHost, ReportsThirtyTwoSlotsInOrder)
     {
         EXPECT_TRUE (parameters[i]->isAutomatable()) << i;
         if (parameters[i]->getName (128).startsWith ("reserve"))
+        {
             EXPECT_EQ (parameters[i]->getName (128), "reserve" + juce::String (i));
+        }
     }
 }
 

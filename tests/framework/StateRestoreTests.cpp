@@ -396,7 +396,9 @@ TEST (PresetFiles, NamesMapToFilesBelowThePresetsFolder)
         const auto file = qrel::presetFileForName (c.name, folder);
         EXPECT_EQ (file.getFullPathName(), juce::String (c.path)) << c.name;
         if (file != juce::File())
+        {
             EXPECT_EQ (qrel::presetNameForFile (file, folder), juce::String (c.name).replaceCharacter ('/', '\\').replace ("..\\", "")) << c.name;
+        }
     }
     EXPECT_EQ (qrel::presetFileForName ("Init", juce::File()), juce::File());
     EXPECT_EQ (qrel::presetNameForFile (juce::File ("/elsewhere/Pad.brvnpreset"), folder), "Pad");
@@ -424,7 +426,9 @@ TEST (PresetFiles, InitFirstThenNaturalOrder)
         const int r = qrel::comparePresetFiles (c.a, c.b);
         EXPECT_EQ ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
         if (c.sign != 0)
+        {
             EXPECT_EQ ((qrel::comparePresetFiles (c.b, c.a) > 0) - (qrel::comparePresetFiles (c.b, c.a) < 0), -c.sign);
+        }
     }
 }
 

@@ -142,7 +142,9 @@ TEST_F (BandEditing, NoGhostWhereLessThanAFifthOfAnOctaveIsFree)
         mouse->move (*display, atHeight (spot.hz, 0.3f));
         EXPECT_EQ (ghost.isVisible(), spot.shows) << spot.hz << " Hz";
         if (spot.shows)
+        {
             EXPECT_NEAR (ghost.bw, 2.0 * std::log2 (ghost.freq / 50.0), 1e-4) << spot.hz << " Hz: as wide as the room";
+        }
     }
 }
 

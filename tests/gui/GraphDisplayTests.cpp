@@ -156,7 +156,7 @@ TEST (GraphDisplay, CachedGridIsRenderedOncePerPixelSize)
 
     auto paintAt = [&] (float scale)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (d.getWidth() * scale), juce::roundToInt (d.getHeight() * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) d.getWidth() * scale), juce::roundToInt ((float) d.getHeight() * scale), true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         d.paint (g);

@@ -231,20 +231,20 @@ TEST_F (HandleSheet, EveryTypeDrawsItsShape)
 
     for (int type = 0; type <= 22; ++type)
     {
-        const int left = (type % columns) * cellW, top = (type / columns) * cellH;
+        const int cellLeft = (type % columns) * cellW, cellTop = (type / columns) * cellH;
         auto& ax = *axes.emplace_back (std::make_unique<qrel::DisplayAxisLinear>());
         auto& ay = *axes.emplace_back (std::make_unique<qrel::DisplayAxisLinear>());
-        ax.min = 0.0, ax.max = 1.0, ax.pixelStart = (float) left, ax.pixelEnd = (float) (left + cellW);
-        ay.min = 0.0, ay.max = 1.0, ay.pixelStart = (float) (top + cellH), ay.pixelEnd = (float) top;
+        ax.min = 0.0, ax.max = 1.0, ax.pixelStart = (float) cellLeft, ax.pixelEnd = (float) (cellLeft + cellW);
+        ay.min = 0.0, ay.max = 1.0, ay.pixelStart = (float) (cellTop + cellH), ay.pixelEnd = (float) cellTop;
         ax.update();
         ay.update();
 
         auto& h = *handles.emplace_back (std::make_unique<GraphDragHandle> (&ax, &ay, type));
         const std::map<int, juce::Rectangle<int>> sizes = {
             { 0, { 16, 16 } }, { 20, { 16, 16 } }, { 21, { 16, 16 } },
-            { 2, { left + 10, 0, 60, 0 } }, { 7, { left + 10, 0, 60, 0 } }, { 3, { 0, top + 5, 0, 40 } },
-            { 4, { 0, top + 10, 0, 20 } }, { 19, { 0, top + 10, 0, 20 } },
-            { 5, { left, 0, cellW, 16 } }, { 6, { 0, top, 60, 30 } }, { 8, { left + 10, 0, 60, 16 } }, { 9, { left + 10, 0, 60, 16 } },
+            { 2, { cellLeft + 10, 0, 60, 0 } }, { 7, { cellLeft + 10, 0, 60, 0 } }, { 3, { 0, cellTop + 5, 0, 40 } },
+            { 4, { 0, cellTop + 10, 0, 20 } }, { 19, { 0, cellTop + 10, 0, 20 } },
+            { 5, { cellLeft, 0, cellW, 16 } }, { 6, { 0, cellTop, 60, 30 } }, { 8, { cellLeft + 10, 0, 60, 16 } }, { 9, { cellLeft + 10, 0, 60, 16 } },
         };
         if (const auto it = sizes.find (type); it != sizes.end())
             h.setBounds (it->second);

@@ -129,7 +129,9 @@ TEST (HostedEditor, OpensAtEachWindowSizeWhileATonePlays)
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (plugin->hasEditor());
         if (percent > 0)
+        {
             ASSERT_TRUE (restoreHostedState (*plugin, { { "guiscaleinst", percent } }));
+        }
 
         AudioThread audio (*plugin);
         auto editor = openOnScreen (*plugin);
@@ -195,7 +197,13 @@ TEST (HostedEditor, StateRestoredFromABackgroundThreadWhileItIsOpen)
     // Handed straight to the plug-in's component by a host thread that is
     // not the message thread, twice, while the editor's timer and the audio
     // run. (JUCE's own host would lock its message thread around the call.)
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    auto* component = visitor.component;
     ASSERT_NE (component, nullptr);
     std::atomic<int> done { 0 };
     std::thread host ([&] {

@@ -88,7 +88,9 @@ TEST_F (MainWindow, EveryControlLiesInsideTheWindowApartFromTheOthersAndBesideIt
         EXPECT_GT (solo.getY(), slider.getCentreY()) << i;
         EXPECT_GE (solo.getBottom(), slider.getBottom()) << i;
         if (i > 0)
+        {
             EXPECT_GT (slider.getX(), gui->levelSliders[i - 1]->getRight()) << "H1 to H5 from left to right";
+        }
     }
     for (size_t j = 0; j < 4; ++j)
     {
@@ -98,7 +100,9 @@ TEST_F (MainWindow, EveryControlLiesInsideTheWindowApartFromTheOthersAndBesideIt
         const int sharedWidth = caption.getHorizontalRange().getIntersectionWith (knob.getHorizontalRange()).getLength();
         EXPECT_GE (sharedWidth * 10, caption.getWidth() * 9) << "caption " << j << " over its knob";
         if (j > 0)
+        {
             EXPECT_GT (knob.getY(), gui->knobs[j - 1]->getY()) << "the knobs one under the other";
+        }
     }
 
     // A window too low for the top row leaves no room above the display.

@@ -26,7 +26,7 @@ inline void writeBand (juce::ValueTree params, int b, const Band& band)
 
 inline Band readBand (const juce::ValueTree& params, int b)
 {
-    return { (int) params.getProperty (brivane::id::bandmode[b]), (double) params.getProperty (brivane::id::bandfreq[b]),
+    return { (BandMode) (int) params.getProperty (brivane::id::bandmode[b]), (double) params.getProperty (brivane::id::bandfreq[b]),
              (double) params.getProperty (brivane::id::bandbw[b]), (double) params.getProperty (brivane::id::bandgain[b]) };
 }
 } // namespace brivane::test

@@ -194,6 +194,6 @@ TEST_F (SpectrumSnapshots, DrawnPeakOfAToneSitsAtThePublishedLevelAndFrequency)
             }
     ASSERT_GE (drawnX, 0);
 
-    EXPECT_NEAR (drawnX + 0.5f, display->frequencyAxis.toPixel (pointHz (peak)), 2.0f) << "frequency";
-    EXPECT_NEAR (drawnY + 0.5f, display->secondaryLevelAxis.toPixel (peakDb), 1.5f) << "level " << peakDb << " dB";
+    EXPECT_NEAR ((float) drawnX + 0.5f, display->frequencyAxis.toPixel (pointHz (peak)), 2.0f) << "frequency";
+    EXPECT_NEAR ((float) drawnY + 0.5f, display->secondaryLevelAxis.toPixel (peakDb), 1.5f) << "level " << peakDb << " dB";
 }

@@ -160,7 +160,9 @@ TEST_F (MainWindowSnapshots, EveryStateAtEverySize)
             const auto image = snapshot();
             writePng (image, "main-" + juce::String (s.name) + "@" + juce::String (percent));
             if (! s.changes.isEmpty())
+            {
                 EXPECT_GT (differing (image, reference, s.changes, scale), 20) << s.name << " at " << percent;
+            }
             s.leave();
             brivane::test::pumpMessages (20);
         }
