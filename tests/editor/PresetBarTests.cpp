@@ -625,7 +625,9 @@ TEST_F (EditorWindows, CloseWithTheEditorThatOpenedThem)
             ASSERT_GE (strayWindows(), 1);
             ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
             if (! w.aClickOutsideClosesIt)
+            {
                 EXPECT_FALSE (takesAClick()) << "blocked while the window is open";
+            }
 
             if (rebuilt)
             {

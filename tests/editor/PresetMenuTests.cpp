@@ -302,7 +302,9 @@ TEST_F (PresetMenu, CancelledOrUnsafeNamesChangeNothing)
         EXPECT_TRUE (dialogs->notices[0].startsWith ("Invalid preset name.")) << dialogs->notices[0];
         EXPECT_TRUE (dialogs->notices[0].contains (c.says)) << dialogs->notices[0];
         if (juce::String (c.says) != outside)
+        {
             EXPECT_FALSE (dialogs->notices[0].contains ("\"..\"")) << dialogs->notices[0];
+        }
     }
     EXPECT_TRUE (log.commands.isEmpty());
     EXPECT_TRUE (dialogs->questions.empty());

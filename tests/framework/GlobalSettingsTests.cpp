@@ -355,7 +355,9 @@ TEST (GlobalSettings, TextThatIsNotUtf8IsStoredSoThatTheFileReadsBack)
                 qrel::SettingsFile mine (settingsFile());
                 read = held (mine.getValue ("lastexportfolder"));
                 if (c.fromFile != nullptr)
+                {
                     EXPECT_EQ (read, c.fromFile);
+                }
                 EXPECT_TRUE (qrel::isValidUtf8 (reinterpret_cast<const uint8_t*> (read.data()), read.size())) << c.set;
                 mine.setValue ("tuning", "442.0");
                 EXPECT_TRUE (mine.saveChanges());
@@ -446,7 +448,9 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" }, { "tuning", "440.0" }, { "tooltips", "0" } }));
         const auto folder = settingsFile().getParentDirectory();
         if (asRoot)
+        {
             ASSERT_EQ (::chown (path (folder), user, user), 0);
+        }
         const auto lock = settingsFile().getSiblingFile ("Brivane.settings.lock");
         ASSERT_TRUE (c.make (lock)) << c.name;
         const auto kind = [&] { struct stat info {}; ::lstat (path (lock), &info); return info.st_mode & S_IFMT; };
@@ -479,7 +483,9 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
             ASSERT_TRUE (session->waitForProcessToFinish (30000)) << c.name;
             EXPECT_EQ (session->getExitCode(), 0u) << c.name;
             if (c.held) // it waited for the holder before it wrote anyway
+            {
                 EXPECT_GE (juce::Time::getMillisecondCounter() - started, juce::uint32 (qrel::SettingsFile::lockTimeoutMs)) << c.name;
+            }
         }
 
         const auto stored = storedValues();

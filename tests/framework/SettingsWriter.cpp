@@ -17,8 +17,6 @@
 #include <grp.h>
 #include <unistd.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 int main (int argc, char** argv)
 {
     if (argc != 5 && argc != 6)
