@@ -273,6 +273,28 @@ TEST_F (PresetBar, PreviousAndNextLoadTheNeighbours)
     EXPECT_EQ (progname(), "Renamed");
 }
 
+// Kick and kick are two files here: three clicks on "next" from Init visit
+// each once and come back to Init.
+TEST_F (PresetBar, NextVisitsNamesThatDifferOnlyInCaseOnceEach)
+{
+    presets.getChildFile ("Drums").deleteRecursively();
+    for (auto name : { "a2", "a10", "B1" })
+        presets.getChildFile (juce::String (name) + ".brvnpreset").deleteFile();
+    for (auto name : { "Kick", "kick" })
+        ASSERT_TRUE (presets.getChildFile ("Init.brvnpreset").copyFileTo (presets.getChildFile (juce::String (name) + ".brvnpreset")));
+    processor->params.setProperty (qrel::id::progname, "Init", nullptr);
+
+    juce::StringArray visited;
+    for (int i = 0; i < 3; ++i)
+    {
+        click (centreOf (*editor->bar->nextButton));
+        visited.add (progname());
+    }
+    EXPECT_EQ (visited[2], "Init");
+    visited.sort (false);
+    EXPECT_EQ (visited.joinIntoString (","), "Init,Kick,kick");
+}
+
 TEST_F (PresetBar, DescriptionEditorWritesEveryChangeUndoably)
 {
     auto& bar = *editor->bar;
