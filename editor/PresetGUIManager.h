@@ -21,6 +21,9 @@ class PluginEditor;
 class PresetDialogs
 {
 public:
+    PresetDialogs() = default;
+    PresetDialogs (const PresetDialogs&) = default;
+    PresetDialogs& operator= (const PresetDialogs&) = default;
     virtual ~PresetDialogs() = default;
 
     // One line of text (the preset name dialog).

@@ -101,7 +101,6 @@ bool readBool (const juce::ValueTree& tree, const juce::Identifier& property)
 BrivaneGUI::BrivaneGUI (BrivaneAudioProcessor* owner) : qrel::PluginEditor (owner)
 {
     applyProductDefaultColours (*colourScheme);
-    globalParams = getStateChild (qrel::id::globalparams);
     // A scheme file overrides the product's colours as well as the library's.
     builtScheme = globalParams.getProperty (qrel::id::guicolorscheme).toString();
     colourScheme->loadFromFile (builtScheme);

@@ -63,7 +63,6 @@ public:
     std::unique_ptr<qrel::AboutScreen> aboutScreen;
     std::unique_ptr<qrel::GUIBlocker> overlayBlocker;
     qrel::DataTree paramsData;
-    juce::ValueTree globalParams;
     juce::ValueTree proxyTree { qrel::id::proxy };
     std::unique_ptr<juce::TextButton> titleButton;
     std::unique_ptr<qrel::PresetSection> presetSection;

@@ -8,6 +8,9 @@ namespace qrel
 class DisplayAxis
 {
 public:
+    DisplayAxis() = default;
+    DisplayAxis (const DisplayAxis&) = default;
+    DisplayAxis& operator= (const DisplayAxis&) = default;
     virtual ~DisplayAxis() = default;
 
     // Recomputes the derived terms from min, max, pixelStart and pixelEnd.

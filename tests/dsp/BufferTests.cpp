@@ -146,7 +146,9 @@ TEST (ChannelBlockView, AddAndMultiplyCoverTheTail)
 template <typename T>
 class DelayLineTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
-TYPED_TEST_SUITE (DelayLineTest, SampleTypes);
+// The name generator is GoogleTest's own default, named because the macro's
+// variadic part may not be left empty in standard C++.
+TYPED_TEST_SUITE (DelayLineTest, SampleTypes, ::testing::internal::DefaultNameGenerator);
 
 TYPED_TEST (DelayLineTest, ImpulseArrivesAfterExactlyTheDelay)
 {

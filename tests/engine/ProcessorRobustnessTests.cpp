@@ -33,10 +33,18 @@ struct AudioThreadScope
     throw std::bad_alloc();
 }
 [[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 [[gnu::noinline]] void* operator new[] (std::size_t size) { return operator new (size); }
 [[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+// The sized forms GCC calls; clang without -fsized-deallocation declares none.
+#if defined(__clang__)
+    #pragma clang diagnostic push
+    #pragma clang diagnostic ignored "-Wmissing-prototypes"
+#endif
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#if defined(__clang__)
+    #pragma clang diagnostic pop
+#endif
 
 using namespace brivane::test;
 namespace bid = brivane::id;
