@@ -37,7 +37,9 @@ bool saveStore (const Store& store)
     // What was refused (hand-edited, another tool's) is kept beside the new store.
     if (store.refused && ! keepRefusedFile (file))
         return false;
-    return store.xml->writeTo (file);
+    // Written as the settings file and presets are: whole, through a link.
+    const auto text = store.xml->toString();
+    return writeFileWhole (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk();
 }
 
 juce::XmlElement* findValue (juce::XmlElement& store, const juce::String& path)

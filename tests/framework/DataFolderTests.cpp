@@ -92,6 +92,27 @@ TEST (DataFolder, CorruptRegistryStoreReadsAsEmpty)
     EXPECT_FALSE (store.getSiblingFile ("registry.xml.refused").exists());
 }
 
+// A store kept elsewhere and linked in stays linked, and its refused
+// content is kept first.
+TEST (DataFolder, ALinkedRegistryStoreStaysLinked)
+{
+    const auto store = registry::getStoreFile();
+    ASSERT_TRUE (store.getParentDirectory().createDirectory());
+    const auto real = home().getChildFile ("dotfiles/registry.xml");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText ("<REGISTRY><VALUE path=")); // cut short
+    store.deleteFile();
+    ASSERT_TRUE (real.createSymbolicLink (store, false));
+
+    EXPECT_TRUE (registry::setValue (dataPathRegistryValue, "/data"));
+    EXPECT_TRUE (store.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("/data"));
+    EXPECT_EQ (store.getSiblingFile ("registry.xml.refused").loadFileAsString(), "<REGISTRY><VALUE path=");
+    EXPECT_EQ (registry::getValue (dataPathRegistryValue), "/data");
+    store.deleteFile();
+    store.getSiblingFile ("registry.xml.refused").deleteFile();
+}
+
 // The store is read while a processor is built: what lies in its place must
 // neither crash nor hold that, and reads as an empty store.
 TEST (DataFolder, HostileRegistryStoresReadAsEmptyWithoutCrashOrHang)
