@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -122,7 +124,105 @@ std::function<juce::uint32()> temporaryFileNumber = [] {
     return (juce::uint32) random.nextInt();
 };
 
-juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size)
+namespace
+{
+constexpr char temporaryPrefix[] = ".brivane-";
+constexpr char temporarySuffix[] = ".tmp";
+constexpr std::size_t temporaryDigits = 8;
+constexpr std::time_t staleTemporarySeconds = 3600;
+
+bool isTemporaryName (const char* name)
+{
+    const auto prefix = sizeof (temporaryPrefix) - 1;
+    if (std::strlen (name) != prefix + temporaryDigits + sizeof (temporarySuffix) - 1
+        || std::strncmp (name, temporaryPrefix, prefix) != 0
+        || std::strcmp (name + prefix + temporaryDigits, temporarySuffix) != 0)
+        return false;
+    for (std::size_t i = prefix; i < prefix + temporaryDigits; ++i)
+        if (! ((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f')))
+            return false;
+    return true;
+}
+
+// A fresh name of its own in the folder, made exclusively: two writers never
+// share a temporary file, and nothing already under that name (a file left
+// by a crash, a planted link) is opened or followed. The name is short, as
+// the target's own may leave no room for a longer one. The writer holds a
+// lock on it until it closes it, which tells a live writer's file from one
+// a killed writer left. -1 with the reason when none can be made.
+int createTemporaryFile (const std::string& folder, std::string& temporary, int& error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char name[32];
+        std::snprintf (name, sizeof (name), "%s%08x%s", temporaryPrefix, (unsigned) temporaryFileNumber(), temporarySuffix);
+        temporary = folder + name;
+        const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
+        {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+// Removes what writers killed mid-save left in the folder: regular files of
+// our temporary names, untouched for an hour and locked by no live writer.
+// Links and other kinds are never opened or removed.
+void removeStaleTemporaryFiles (const std::string& folder)
+{
+    DIR* dir = ::opendir (folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd (dir);
+    const auto oldest = std::time (nullptr) - staleTemporarySeconds;
+    while (const auto* entry = ::readdir (dir))
+    {
+        struct stat named {};
+        if (! isTemporaryName (entry->d_name) || ::fstatat (dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0
+            || ! S_ISREG (named.st_mode) || named.st_mtime > oldest)
+            continue;
+        const int fd = ::openat (dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::fstat (fd, &opened) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino && opened.st_mtime <= oldest)
+            ::unlinkat (dirFd, entry->d_name, 0);
+        ::close (fd);
+    }
+    ::closedir (dir);
+}
+
+// The new file stays the replaced one's: its owner and group (which only a
+// process running as root may give; others keep at least the group where
+// they can) and its permissions.
+bool keepOwnerAndMode (int fd, const struct stat& replaced, int& error)
+{
+    struct stat made {};
+    if (::fstat (fd, &made) == 0 && (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid)
+        && ::fchown (fd, replaced.st_uid, replaced.st_gid) != 0)
+        ::fchown (fd, (uid_t) -1, replaced.st_gid);
+    if (::fchmod (fd, replaced.st_mode & 07777) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+bool refusesNewFiles (int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+} // namespace
+
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size, LinkedTargetFolder linkedTargetFolder)
 {
     std::string path = file.getFullPathName().toStdString();
     if (path.empty() || path.front() != '/')
@@ -145,36 +245,29 @@ juce::Result writeFileWhole (const juce::File& file, const void* data, size_t si
     if (exists && S_ISDIR (existing.st_mode))
         return systemFailure (EISDIR);
 
-    const auto slash = path.find_last_of ('/');
-    const auto folder = path.substr (0, slash + 1);
+    const auto folderOf = [] (const std::string& p) { return p.substr (0, p.find_last_of ('/') + 1); };
+    auto folder = folderOf (path);
     struct stat folderInfo {};
     if (::stat (folder.c_str(), &folderInfo) != 0)
         return systemFailure (errno);
     if (! S_ISDIR (folderInfo.st_mode))
         return systemFailure (ENOTDIR);
 
-    // A fresh name of its own, made exclusively: two writers never share a
-    // temporary file, and nothing already under that name (a file left by a
-    // crash, a planted link) is opened or followed. The name is short, as
-    // the target's own may leave no room for a longer one.
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
+    int fd = createTemporaryFile (folder, temporary, error);
+    if (fd < 0 && path != asGiven && linkedTargetFolder == LinkedTargetFolder::orReplaceLink && refusesNewFiles (error))
     {
-        char name[32];
-        std::snprintf (name, sizeof (name), ".brivane-%08x.tmp", (unsigned) temporaryFileNumber());
-        temporary = folder + name;
-        fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            return systemFailure (errno);
+        // The link's target lies in a folder that takes no new file (a
+        // read-only store of dotfiles): the saved file takes the link's
+        // place, and the target stays as it was.
+        path = asGiven;
+        folder = folderOf (path);
+        fd = createTemporaryFile (folder, temporary, error);
     }
     if (fd < 0)
-        return systemFailure (EEXIST);
+        return systemFailure (error);
 
-    // A replaced file keeps its permissions.
-    bool ok = ! exists || ::fchmod (fd, existing.st_mode & 07777) == 0;
-    if (! ok)
-        error = errno;
+    bool ok = ! exists || keepOwnerAndMode (fd, existing, error);
     ok = ok && writeAll (fd, static_cast<const char*> (data), size, error);
     if (ok && ::fsync (fd) != 0)
     {
@@ -196,6 +289,7 @@ juce::Result writeFileWhole (const juce::File& file, const void* data, size_t si
         ::unlink (temporary.c_str());
         return systemFailure (error);
     }
+    removeStaleTemporaryFiles (folder);
     return juce::Result::ok();
 }
 
@@ -222,10 +316,11 @@ bool keepRefusedFile (const juce::File& file)
     const bool linkToFile = S_ISLNK (info.st_mode) && ::stat (path.toRawUTF8(), &target) == 0 && S_ISREG (target.st_mode);
     if (::linkat (AT_FDCWD, path.toRawUTF8(), AT_FDCWD, temp.toRawUTF8(), linkToFile ? AT_SYMLINK_FOLLOW : 0) == 0)
     {
-        if (::rename (temp.toRawUTF8(), kept.toRawUTF8()) == 0)
-            return true;
+        // Where the kept file already is this one (a save failed after it was
+        // kept), the rename does nothing and leaves both names: the second goes.
+        const bool renamed = ::rename (temp.toRawUTF8(), kept.toRawUTF8()) == 0;
         ::unlink (temp.toRawUTF8());
-        return false;
+        return renamed;
     }
     // No hard link here (a file system without them, or a file of another
     // user where links to such are refused): the file is moved instead.
@@ -255,18 +350,19 @@ int openLockFile (const char* path)
 }
 } // namespace
 
-ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMs)
+ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMs, Kind kind)
 {
     const auto path = lockFile.getFullPathName();
     if (path.isEmpty())
         return;
 
-    fd = openLockFile (path.toRawUTF8());
+    fd = kind == Kind::folder ? ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : openLockFile (path.toRawUTF8());
     if (fd < 0)
         return;
 
     struct stat info {};
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) == 0 && (kind == Kind::folder ? S_ISDIR (info.st_mode) : S_ISREG (info.st_mode)))
     {
         // Polled rather than blocking: a holder that never lets go (a stopped
         // process) must not hold this thread beyond the timeout.

@@ -17,9 +17,16 @@ bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock
 // takes the file's place, so a failed write leaves an existing file as it was
 // and no temporary file behind. A symbolic link to a regular file is written
 // through: its target gets the content and the link stays (a link to anything
-// else is replaced by a plain file). A replaced file keeps its permissions.
-// A failure carries the system's reason.
-juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size);
+// else is replaced by a plain file). A replaced file keeps its owner, group
+// and permissions. Temporary files of writers killed mid-save, an hour old,
+// are removed from the folder written. A failure carries the system's reason.
+//
+// Where a link's target lies in a folder that takes no new file, the save
+// fails, or with orReplaceLink a plain file takes the link's place and the
+// target stays as it was.
+enum class LinkedTargetFolder { mustTakeTheFile, orReplaceLink };
+juce::Result writeFileWhole (const juce::File& file, const void* data, size_t size,
+                             LinkedTargetFolder linkedTargetFolder = LinkedTargetFolder::mustTakeTheFile);
 
 // The number in writeFileWhole's next temporary file name (.brivane-<hex>.tmp):
 // random, so that writers seldom meet; a name already taken is passed over.
@@ -34,13 +41,15 @@ extern std::function<juce::uint32()> temporaryFileNumber;
 bool keepRefusedFile (const juce::File& file);
 
 // An exclusive lock on a lock file (created when missing; a regular file only),
-// held while the object lives. It excludes other processes and other holders in
-// this one (flock, not a per-process record lock). Waits at most timeoutMs for a
-// holder to let go.
+// or on a folder, held while the object lives. It excludes other processes and
+// other holders in this one (flock, not a per-process record lock). Waits at
+// most timeoutMs for a holder to let go.
 class ScopedFileLock
 {
 public:
-    ScopedFileLock (const juce::File& lockFile, int timeoutMs);
+    enum class Kind { lockFile, folder };
+
+    ScopedFileLock (const juce::File& lockFile, int timeoutMs, Kind kind = Kind::lockFile);
     ~ScopedFileLock();
 
     enum class State

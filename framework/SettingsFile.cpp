@@ -4,6 +4,7 @@
 #include "framework/RegularFile.h"
 
 #include <limits>
+#include <optional>
 
 namespace qrel
 {
@@ -179,13 +180,18 @@ bool SettingsFile::save (bool lastChance)
 
     {
         // The lock file is never replaced or removed, so every process locks the same one.
-        // Without it (it cannot be had, or at the last chance its holder has not let go
-        // in time) the file is still written: a change lost is worse than a race.
-        // Once a holder has kept it past a whole wait, the tries that follow
-        // wait only briefly: a hung holder must not stall this thread at every try.
-        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"),
-                                       lockWasBusy && ! lastChance ? retryLockTimeoutMs : lockTimeoutMs);
-        lockWasBusy = fileLock.getState() == ScopedFileLock::State::busy;
+        // Where it can hold no lock, or at the last chance its holder has not let go in
+        // time, the settings folder itself is locked: sessions in the same straits still
+        // exclude each other. Without either the file is still written: a change lost is
+        // worse than a race. Once a holder has kept a lock past a whole wait, the tries
+        // that follow wait only briefly: a hung holder must not stall this thread at every try.
+        const int timeoutMs = lockWasBusy && ! lastChance ? retryLockTimeoutMs : lockTimeoutMs;
+        const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"), timeoutMs);
+        std::optional<ScopedFileLock> folderLock;
+        if (fileLock.getState() == ScopedFileLock::State::unusable || (lastChance && ! fileLock.isLocked()))
+            folderLock.emplace (file.getParentDirectory(), timeoutMs, ScopedFileLock::Kind::folder);
+        lockWasBusy = fileLock.getState() == ScopedFileLock::State::busy
+                      || (folderLock.has_value() && folderLock->getState() == ScopedFileLock::State::busy);
         if (lockWasBusy && ! lastChance)
         {
             startTimer (millisecondsBeforeSaving); // the values stay pending for the next try
@@ -203,7 +209,8 @@ bool SettingsFile::save (bool lastChance)
         // JUCE writes every character beyond ASCII as a reference of up to ten
         // bytes: a file larger than the reader takes would lose every value.
         const auto bytes = format (merged);
-        if (bytes.getSize() > maxXmlFileBytes || writeFileWhole (file, bytes.getData(), bytes.getSize()).failed())
+        if (bytes.getSize() > maxXmlFileBytes
+            || writeFileWhole (file, bytes.getData(), bytes.getSize(), LinkedTargetFolder::orReplaceLink).failed())
             return false;
     }
 

@@ -22,18 +22,20 @@ public:
     // gives no values.
     explicit SettingsFile (const juce::File& file);
     // Writes what is still pending: when another process holds the lock file
-    // beyond lockTimeoutMs, without the lock rather than not at all.
+    // beyond lockTimeoutMs, under the settings folder's lock instead, and
+    // without a lock rather than not at all.
     ~SettingsFile() override;
 
     // Writes the pending changes now (see above). While the file on disk is
     // refused, only a change by the user replaces it: the plug-in's own writes
     // (see AutomaticWrites) alone leave it as it is, and the refused file is
-    // kept beside it (see keepRefusedFile) before it is replaced. A lock file
-    // that can hold no lock (a folder, a FIFO, ...) is done without; one that
-    // another process holds beyond lockTimeoutMs puts the save off by
-    // millisecondsBeforeSaving (and the tries that follow wait only
-    // retryLockTimeoutMs). True when nothing is left pending. Never called on
-    // the audio thread.
+    // kept beside it (see keepRefusedFile) before it is replaced. Where the lock
+    // file can hold no lock (a folder, a FIFO, ...), the settings folder is
+    // locked instead; a lock that another process holds beyond lockTimeoutMs
+    // puts the save off by millisecondsBeforeSaving (and the tries that follow
+    // wait only retryLockTimeoutMs). A settings file that links into a folder
+    // that takes no new file is replaced by the saved one. True when nothing
+    // is left pending. Never called on the audio thread.
     bool saveChanges();
 
     const juce::File& getFile() const noexcept { return file; }

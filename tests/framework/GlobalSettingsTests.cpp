@@ -5,6 +5,7 @@
 #include "framework/DataFolder.h"
 #include "framework/RegularFile.h"
 #include "framework/SettingsFile.h"
+#include "tests/support/LockedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -382,46 +383,64 @@ TEST (GlobalSettings, AFileTooLargeToBeReadAgainIsNotWritten)
 }
 
 // Two processes (two hosts, or a host and a scanner) that read the file, then
-// save in turns as fast as they can: no key either wrote is lost or reverted.
+// save in turns as fast as they can: no key either wrote is lost or reverted,
+// whether they share the lock file or, where it can hold no lock, the folder's.
 TEST (GlobalSettings, TwoProcessesSavingTheFileKeepEachOthersKeys)
 {
-    const brivane::test::ScopedFreshHome home;
-    ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" }, { "tuning", "440.0" }, { "tooltips", "1" } }));
-
-    constexpr int rounds = 40;
-    juce::ChildProcess a, b;
-    const auto start = [&] (juce::ChildProcess& process, const char* name, const char* change) {
-        return process.start (juce::StringArray { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), name,
-                                                  juce::String (rounds), change }, 0);
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+    } locks[] = {
+        { "lock file", [] (const juce::File&) { return true; } },
+        { "folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "fifo", [&] (const juce::File& f) { return ::mkfifo (path (f), 0666) == 0; } },
+        { "dangling link", [&] (const juce::File& f) { return ::symlink (path (f.getSiblingFile ("missing/lock")), path (f)) == 0; } },
     };
-    ASSERT_TRUE (start (a, "a", "guiscale=150.0"));
-    ASSERT_TRUE (start (b, "b", "tuning=442.0"));
+    for (const auto& lock : locks)
+    {
+        const brivane::test::ScopedFreshHome home;
+        ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "125.0" }, { "tuning", "440.0" }, { "tooltips", "1" } }));
+        ASSERT_TRUE (lock.make (settingsFile().getSiblingFile ("Brivane.settings.lock"))) << lock.name;
 
-    // Both have read the file before either writes.
-    const auto ready = [] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
-    for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
-        juce::Thread::sleep (10);
-    ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create());
-    ASSERT_TRUE (settingsFile().getSiblingFile ("go-b").create());
+        constexpr int rounds = 40;
+        juce::ChildProcess a, b;
+        const auto start = [&] (juce::ChildProcess& process, const char* name, const char* change) {
+            return process.start (juce::StringArray { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), name,
+                                                      juce::String (rounds), change }, 0);
+        };
+        ASSERT_TRUE (start (a, "a", "guiscale=150.0"));
+        ASSERT_TRUE (start (b, "b", "tuning=442.0"));
 
-    ASSERT_TRUE (a.waitForProcessToFinish (60000));
-    ASSERT_TRUE (b.waitForProcessToFinish (60000));
-    EXPECT_EQ (a.getExitCode(), 0u);
-    EXPECT_EQ (b.getExitCode(), 0u);
+        // Both have read the file before either writes.
+        const auto ready = [] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
+        for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
+            juce::Thread::sleep (10);
+        ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create());
+        ASSERT_TRUE (settingsFile().getSiblingFile ("go-b").create());
 
-    const auto stored = storedValues();
-    EXPECT_EQ (stored["guiscale"], "150.0");
-    EXPECT_EQ (stored["tuning"], "442.0");
-    EXPECT_EQ (stored["tooltips"], "1");
-    for (int i = 0; i < rounds; ++i)
-        for (auto* name : { "a", "b" })
-            EXPECT_EQ (stored[juce::String (name) + "-" + juce::String (i)], juce::String (i)) << name << i;
+        ASSERT_TRUE (a.waitForProcessToFinish (60000));
+        ASSERT_TRUE (b.waitForProcessToFinish (60000));
+        EXPECT_EQ (a.getExitCode(), 0u) << lock.name;
+        EXPECT_EQ (b.getExitCode(), 0u) << lock.name;
+
+        const auto stored = storedValues();
+        EXPECT_EQ (stored["guiscale"], "150.0") << lock.name;
+        EXPECT_EQ (stored["tuning"], "442.0") << lock.name;
+        EXPECT_EQ (stored["tooltips"], "1") << lock.name;
+        int lost = 0;
+        for (int i = 0; i < rounds; ++i)
+            for (auto* name : { "a", "b" })
+                lost += stored[juce::String (name) + "-" + juce::String (i)] != juce::String (i) ? 1 : 0;
+        EXPECT_EQ (lost, 0) << lock.name;
+    }
 }
 
 // Two sessions of the product (two processes; where the test runs as root, as
 // an unprivileged user, whom file modes bind) read the file, then each changes
-// one setting and ends. Whatever lies where the lock file should be, the file
-// keeps both changes and every other setting.
+// one setting and ends, both at once. Whatever lies where the lock file should
+// be, the file keeps both changes and every other setting.
 TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
 {
     const bool asRoot = ::geteuid() == 0;
@@ -475,17 +494,19 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
             juce::Thread::sleep (10);
 
-        // One after the other: without a lock, saves at the same moment could race.
+        // Both end at the same moment: without a usable lock file they take
+        // the folder's, and a stale holder of the lock file is waited for.
+        const auto started = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create()) << c.name;
+        ASSERT_TRUE (settingsFile().getSiblingFile ("go-b").create()) << c.name;
         for (auto* session : { &a, &b })
         {
-            const auto started = juce::Time::getMillisecondCounter();
-            ASSERT_TRUE (settingsFile().getSiblingFile (session == &a ? "go-a" : "go-b").create()) << c.name;
             ASSERT_TRUE (session->waitForProcessToFinish (30000)) << c.name;
             EXPECT_EQ (session->getExitCode(), 0u) << c.name;
-            if (c.held) // it waited for the holder before it wrote anyway
-            {
-                EXPECT_GE (juce::Time::getMillisecondCounter() - started, juce::uint32 (qrel::SettingsFile::lockTimeoutMs)) << c.name;
-            }
+        }
+        if (c.held) // they waited for the holder before they wrote anyway
+        {
+            EXPECT_GE (juce::Time::getMillisecondCounter() - started, juce::uint32 (qrel::SettingsFile::lockTimeoutMs)) << c.name;
         }
 
         const auto stored = storedValues();
@@ -496,4 +517,135 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         EXPECT_EQ (kind(), lockKind) << c.name; // left as it was
         EXPECT_FALSE (settingsFile().getSiblingFile ("Brivane.settings.refused").exists()) << c.name;
     }
+}
+
+namespace
+{
+constexpr uid_t nobody = 65534;
+
+struct stat statOf (const juce::File& f)
+{
+    struct stat info {};
+    ::lstat (f.getFullPathName().toRawUTF8(), &info);
+    return info;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+// A host run once as root (under sudo, for real-time priority) over the
+// user's private settings file leaves the file the user's: the user's next
+// session still reads it.
+TEST (GlobalSettings, ASessionAsRootLeavesTheUsersFileTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root writes over another user's file";
+    const brivane::test::ScopedFreshHome home;
+    ASSERT_TRUE (writeSettings (settingsFile(), { { "guiscale", "150.0" } })); // lacks the defaults: the session saves them
+    const auto path = settingsFile().getFullPathName();
+    ASSERT_EQ (::chown (path.toRawUTF8(), nobody, nobody), 0);
+    ASSERT_EQ (::chmod (path.toRawUTF8(), 0600), 0);
+
+    {
+        TestProcessor p;
+    }
+    const auto info = statOf (settingsFile());
+    EXPECT_EQ (info.st_uid, nobody);
+    EXPECT_EQ (info.st_gid, nobody);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["guiscale"], "150.0");
+    EXPECT_EQ (stored["guicolorscheme"], "bright"); // it was written
+}
+
+// A settings file linked from a store of dotfiles the user cannot write: the
+// save still happens, the saved file takes the link's place (as a release
+// that knew nothing of links did), and the store's file stays as it was.
+TEST (GlobalSettings, ALinkIntoAStoreThatTakesNoFileIsReplacedByTheSavedFile)
+{
+    const brivane::test::ScopedFreshHome home;
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const auto real = home.folder.getChildFile ("dotfiles/Brivane.settings");
+    ASSERT_TRUE (writeSettings (real, { { "guiscale", "125.0" }, { "tuning", "440.0" } }));
+    ASSERT_TRUE (real.createSymbolicLink (settingsFile(), true));
+    const brivane::test::LockedFolder locked (real.getParentDirectory());
+    if (locked.reason.isEmpty())
+        GTEST_SKIP() << "no folder here refuses this user's files";
+
+    qrel::SettingsFile mine (settingsFile());
+    mine.setValue ("guiscale", "150.0");
+    ASSERT_TRUE (mine.saveChanges());
+    EXPECT_FALSE (settingsFile().isSymbolicLink());
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["guiscale"], "150.0");
+    EXPECT_EQ (stored["tuning"], "440.0");
+    EXPECT_EQ (storedValues (real)["guiscale"], "125.0");
+}
+
+// A save that failed after the refused file was kept aside leaves the file
+// and the kept one as two names of one file; later saves keep it once more
+// and leave no other name in the folder.
+TEST (GlobalSettings, SavesAfterAFailedOneLeaveNoOtherNames)
+{
+    const brivane::test::ScopedFreshHome home;
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const juce::String refused ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/>"); // unclosed
+    ASSERT_TRUE (settingsFile().replaceWithText (refused));
+    const auto kept = settingsFile().getSiblingFile ("Brivane.settings.refused");
+    {
+        qrel::SettingsFile mine (settingsFile());
+        // Too large to be read again: kept aside, then not written (here and at the last chance).
+        mine.setValue ("lastexportfolder", juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa4"), int (qrel::maxXmlFileBytes / 4)));
+        EXPECT_FALSE (mine.saveChanges());
+    }
+    ASSERT_EQ (statOf (kept).st_ino, statOf (settingsFile()).st_ino);
+
+    {
+        qrel::SettingsFile mine (settingsFile());
+        mine.setValue ("guiscale", "150.0");
+        ASSERT_TRUE (mine.saveChanges());
+    }
+    EXPECT_EQ (storedValues()["guiscale"], "150.0");
+    EXPECT_EQ (kept.loadFileAsString(), refused);
+    EXPECT_EQ (namesIn (settingsFile().getParentDirectory()).joinIntoString (" "),
+               "Brivane.settings Brivane.settings.lock Brivane.settings.refused");
+}
+
+// Where the system makes no second name for the refused file (it refuses
+// hard links to another user's file), the file is moved aside instead and
+// the user's change is saved.
+TEST (GlobalSettings, ARefusedFileThatCannotBeLinkedIsMovedAside)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user in a folder of this one's";
+    if (juce::File ("/proc/sys/fs/protected_hardlinks").loadFileAsString().trim() != "1")
+        GTEST_SKIP() << "this system makes hard links to any readable file";
+
+    const brivane::test::ScopedFreshHome home;
+    const auto folder = settingsFile().getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+    const juce::String refused ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/>"); // unclosed, and root's
+    ASSERT_TRUE (settingsFile().replaceWithText (refused));
+
+    juce::ChildProcess user;
+    ASSERT_TRUE (user.start (juce::StringArray { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), "a", "0",
+                                                 "guiscale=150.0", juce::String (nobody) }, 0));
+    for (int waited = 0; ! settingsFile().getSiblingFile ("ready-a").exists() && waited < 30000; waited += 10)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create());
+    ASSERT_TRUE (user.waitForProcessToFinish (30000));
+    EXPECT_EQ (user.getExitCode(), 0u);
+
+    EXPECT_EQ (storedValues()["guiscale"], "150.0");
+    const auto kept = settingsFile().getSiblingFile ("Brivane.settings.refused");
+    EXPECT_EQ (kept.loadFileAsString(), refused);
+    EXPECT_EQ (statOf (kept).st_uid, 0u);
 }

@@ -2,15 +2,20 @@
 #include "framework/PresetFiles.h"
 #include "framework/RegularFile.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/LockedFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +71,15 @@ struct PresetFileWrite : ::testing::Test
         ::stat (file.getFullPathName().toRawUTF8(), &info);
         return info.st_mode & 07777;
     }
+
+    static std::pair<uid_t, gid_t> ownerOf (const juce::File& file)
+    {
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        return { info.st_uid, info.st_gid };
+    }
+
+    static constexpr uid_t nobody = 65534;
 
     const std::function<juce::uint32()> savedNumbers = qrel::temporaryFileNumber;
 };
@@ -185,8 +199,9 @@ TEST_F (PresetFileWrite, TakenTemporaryNamesAreNeverFollowedOrReused)
 }
 
 // A preset that is a symbolic link is saved into the file the link names;
-// the link stays a link, and the file keeps its permissions.
-TEST_F (PresetFileWrite, LinksAreWrittenThroughAndModesKept)
+// the link stays a link, and the file keeps its permissions and, where the
+// writer may give it (root, as a host run under sudo), its owner and group.
+TEST_F (PresetFileWrite, LinksAreWrittenThroughAndOwnersAndModesKept)
 {
     const auto elsewhere = folder.getChildFile ("elsewhere");
     const auto presets = folder.getChildFile ("Presets");
@@ -212,10 +227,15 @@ TEST_F (PresetFileWrite, LinksAreWrittenThroughAndModesKept)
     ASSERT_TRUE (fifo.createSymbolicLink (toFifo, true));
     ASSERT_TRUE (elsewhere.createSymbolicLink (toFolder, true));
 
+    const bool asRoot = ::geteuid() == 0;
     for (const auto& f : { real, plain })
     {
         ASSERT_TRUE (f.replaceWithText ("old"));
         ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0600), 0);
+        if (asRoot)
+        {
+            ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+        }
     }
 
     const struct
@@ -243,6 +263,10 @@ TEST_F (PresetFileWrite, LinksAreWrittenThroughAndModesKept)
         if (existed)
         {
             EXPECT_EQ (modeOf (c.written), 0600u);
+            if (asRoot)
+            {
+                EXPECT_EQ (ownerOf (c.written), std::make_pair (nobody, nobody));
+            }
         }
     }
     EXPECT_EQ (temporaryFiles (presets) + temporaryFiles (elsewhere), 0);
@@ -250,5 +274,90 @@ TEST_F (PresetFileWrite, LinksAreWrittenThroughAndModesKept)
     ASSERT_EQ (::lstat (fifo.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
     EXPECT_EQ (elsewhere.findChildFiles (juce::File::findFiles, false, "*.brvnpreset").size(), 2);
+}
+
+// A link into a folder that takes no new file (a read-only store of
+// dotfiles): a preset save fails and says why; a save that may replace the
+// link puts the file in its place and leaves the target as it was.
+TEST_F (PresetFileWrite, ALinkIntoAFolderThatTakesNoFile)
+{
+    const auto store = folder.getChildFile ("dotfiles");
+    ASSERT_TRUE (store.createDirectory().wasOk());
+    const auto real = store.getChildFile ("Brivane.settings");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto link = folder.getChildFile ("Brivane.settings");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    const brivane::test::LockedFolder locked (store);
+    if (locked.reason.isEmpty())
+        GTEST_SKIP() << "no folder here refuses this user's files";
+
+    const auto data = bytes ('s', 2000);
+    const auto refused = write (link, data);
+    EXPECT_EQ (refused.getErrorMessage(), locked.reason);
+    EXPECT_TRUE (link.isSymbolicLink());
+
+    ASSERT_TRUE (qrel::writeFileWhole (link, data.getData(), data.getSize(), qrel::LinkedTargetFolder::orReplaceLink).wasOk());
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_EQ (contentOf (link), data);
+    EXPECT_EQ (modeOf (link), 0640u);
+    EXPECT_EQ (real.loadFileAsString(), "old");
+    EXPECT_EQ (temporaryFiles (folder) + temporaryFiles (store), 0);
+}
+
+// Temporary files a writer killed mid-save left behind go at the next save
+// into that folder once they are an hour old; nothing else does: not a live
+// writer's (it holds a lock on its file), not a younger one, not a link or
+// a folder under such a name, not another name.
+TEST_F (PresetFileWrite, WhatKilledWritersLeftIsRemovedAfterAnHour)
+{
+    const auto victim = folder.getChildFile ("victim");
+    ASSERT_TRUE (victim.replaceWithText ("keep me"));
+    const auto hoursAgo = [] (const juce::File& f, double hours) {
+        const auto then = std::time (nullptr) - std::time_t (hours * 3600);
+        const timespec times[2] = { { then, 0 }, { then, 0 } };
+        return ::utimensat (AT_FDCWD, f.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const struct
+    {
+        const char* name;
+        double hours;
+        bool removed;
+        std::function<bool (const juce::File&)> make = [] (const juce::File& f) { return f.replaceWithText ("left"); };
+    } cases[] = {
+        { ".brivane-0000a001.tmp", 2.0, true },
+        { ".brivane-0000a002.tmp", 30.0, true },
+        { ".brivane-ABCDEF02.tmp", 2.0, false }, // not a name of ours: ours are lower case
+        { ".brivane-0000a003.tmp", 0.5, false },
+        { ".brivane-0000a004.tmp", 2.0, false, [&] (const juce::File& f) { return victim.createSymbolicLink (f, true); } },
+        { ".brivane-0000a005.tmp", 2.0, false, [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { ".brivane-0000a06.tmp", 2.0, false },
+        { ".brivane-0000a007.tmp.old", 2.0, false },
+        { "brivane-0000a008.tmp", 2.0, false },
+        { ".brivane-0000a00g.tmp", 2.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.make (folder.getChildFile (c.name))) << c.name;
+        ASSERT_TRUE (hoursAgo (folder.getChildFile (c.name), c.hours)) << c.name;
+    }
+    // A writer still at work, stopped for hours: it holds a lock on its file.
+    const auto live = folder.getChildFile (".brivane-0000a009.tmp");
+    const int liveFd = ::open (live.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE (liveFd, 0);
+    ASSERT_EQ (::flock (liveFd, LOCK_EX), 0);
+    ASSERT_TRUE (hoursAgo (live, 5.0));
+
+    const auto data = bytes ('k', 100);
+    ASSERT_TRUE (write (folder.getChildFile ("Kick.brvnpreset"), data).wasOk());
+    for (const auto& c : cases)
+    {
+        struct stat info {};
+        EXPECT_EQ (::lstat (folder.getChildFile (c.name).getFullPathName().toRawUTF8(), &info) != 0, c.removed) << c.name;
+    }
+    EXPECT_TRUE (live.existsAsFile());
+    EXPECT_EQ (victim.loadFileAsString(), "keep me");
+    ::close (liveFd);
 }
 } // namespace
