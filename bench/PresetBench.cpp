@@ -5,6 +5,7 @@
 #include "framework/Identifiers.h"
 
 #include "bench/BenchSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <string>
 
@@ -50,8 +51,7 @@ void presetNamePaint (benchmark::State& state)
 
 struct PresetFolder
 {
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("brivane-bench-presets", {}, false);
+    juce::File root = brivane::test::makeTempFolder ("brivane-bench-presets-");
 
     explicit PresetFolder (bool loops)
     {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds what changed and runs every test (under a virtual X server, for the
-# editor's tests), then the sanitizer and fuzzing stages:
+# Builds what changed and runs every test (under a virtual X server of its own,
+# scripts/with-xvfb.sh, for the editor's tests), then the sanitizer and fuzzing
+# stages:
 #   BRIVANE_FUZZ_SECONDS  seconds per fuzzer (60 by default; 0 skips fuzzing)
 #   BRIVANE_SANITIZERS=0  skips the AddressSanitizer/UBSan and ThreadSanitizer builds
 # Arguments go to the main ctest run.
@@ -11,7 +12,7 @@ jobs="$(nproc)"
 cmake --build build --parallel "$jobs"
 # The ctest run includes pluginval over the built bundle (skipped where the
 # tool is not beside the clone).
-xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
+scripts/with-xvfb.sh ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
 
 # The bundle scripts/setup.sh installs (build-plugin/, without the tests'
 # hosting) through the same dependency check as the tests' bundle.
@@ -58,7 +59,7 @@ if [ "${BRIVANE_SANITIZERS:-1}" != 0 ]; then
     sanitizer_tree build-asan address,undefined
     cmake --build build-asan --parallel "$jobs"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900
+        scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900
 
     # The threading tests under ThreadSanitizer: instances created, run and
     # deleted on a host thread while the message thread dispatches, an editor
@@ -71,6 +72,6 @@ if [ "${BRIVANE_SANITIZERS:-1}" != 0 ]; then
     # shellcheck disable=SC2086
     cmake --build build-tsan --parallel "$jobs" --target $thread_tests
     for t in $thread_tests; do
-        TSAN_OPTIONS=halt_on_error=1 xvfb-run -a "$(find build-tsan/tests -type f -name "$t" | head -n 1)"
+        TSAN_OPTIONS=halt_on_error=1 scripts/with-xvfb.sh "$(find build-tsan/tests -type f -name "$t" | head -n 1)"
     done
 fi

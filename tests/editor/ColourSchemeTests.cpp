@@ -3,6 +3,7 @@
 #include "editor/SchemeColour.h"
 #include "framework/BoundedXml.h"
 #include "tests/editor/KitTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,14 @@ juce::uint32 argb (const ColourScheme& scheme, const juce::Identifier& id, const
     return scheme.getColour (id, fallback).getARGB();
 }
 
-// A fresh scheme folder per test, removed afterwards.
+// A fresh scheme folder per test, in a folder of the test's own (files are
+// put beside the scheme folder too), removed afterwards.
 struct SchemeFolder : ::testing::Test
 {
-    juce::TemporaryFile tmp;
-    juce::File folder = tmp.getFile();
+    const brivane::test::ScopedTempFolder temp;
+    juce::File folder = temp.folder.getChildFile ("schemes");
 
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
 
     void write (const juce::String& name, const juce::String& text) const
     {

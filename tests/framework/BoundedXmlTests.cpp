@@ -1,5 +1,6 @@
 #include "framework/BoundedXml.h"
 #include "framework/SettingsFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,11 @@ TEST (BoundedXml, PassesOurFilesAndRefusesWhatTheParserCannotSurvive)
 
     // What is written reads back as it was.
     juce::StringPairArray read (false);
-    const auto file = juce::File::createTempFile ("settings");
+    const brivane::test::ScopedTempFolder temp;
+    const auto file = temp.folder.getChildFile ("settings");
     ASSERT_TRUE (file.replaceWithData (written.getData(), written.getSize()));
     ASSERT_EQ (qrel::SettingsFile::read (file, read), qrel::SettingsFile::DiskState::read);
     EXPECT_EQ (read, settings);
-    file.deleteFile();
 }
 
 TEST (BoundedXml, AValueThatIsXmlIsStoredAsSuchOnlyWhileTheFileStaysReadable)
@@ -77,21 +78,22 @@ TEST (BoundedXml, AValueThatIsXmlIsStoredAsSuchOnlyWhileTheFileStaysReadable)
         const bool asElement = depth <= qrel::maxXmlDepth - 2; // below "PROPERTIES" and "VALUE"
         juce::StringPairArray values (false);
         values.set ("v", nested (depth));
-        const auto file = juce::File::createTempFile ("settings");
+        const brivane::test::ScopedTempFolder temp;
+        const auto file = temp.folder.getChildFile ("settings");
         const auto written = qrel::SettingsFile::format (values);
         ASSERT_TRUE (file.replaceWithData (written.getData(), written.getSize()));
 
         juce::StringPairArray read (false);
         EXPECT_EQ (qrel::SettingsFile::read (file, read), qrel::SettingsFile::DiskState::read) << depth;
         EXPECT_EQ (read["v"], asElement ? nested (depth).replace ("<n></n>", "<n/>") : nested (depth)) << depth;
-        file.deleteFile();
     }
 }
 
 TEST (BoundedXml, AValueOfTextAndElementsReadsAsItsText)
 {
     // JUCE's one-line writer crashed on an element that follows text.
-    const auto file = juce::File::createTempFile ("settings");
+    const brivane::test::ScopedTempFolder temp;
+    const auto file = temp.folder.getChildFile ("settings");
     ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES>"
                                        "<VALUE name=\"mixed\"><v>t<a x=\"1\"><b/></a>u<c/></v></VALUE>"
                                        "<VALUE name=\"plain\"><v><a><b/></a></v></VALUE></PROPERTIES>"));
@@ -101,5 +103,4 @@ TEST (BoundedXml, AValueOfTextAndElementsReadsAsItsText)
     ASSERT_NE (mixed, nullptr);
     EXPECT_TRUE (mixed->isEquivalentTo (juce::parseXML ("<v>t<a x=\"1\"><b/></a>u<c/></v>").get(), false));
     EXPECT_EQ (read["plain"], "<v><a><b/></a></v>");
-    file.deleteFile();
 }

@@ -3,6 +3,7 @@
 #include "framework/RegularFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LockedFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ struct PresetFileWrite : ::testing::Test
 
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("brivane-write-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        folder = brivane::test::makeTempFolder ("brivane-write-");
         ASSERT_TRUE (folder.createDirectory().wasOk());
     }
 

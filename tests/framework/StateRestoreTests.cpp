@@ -149,7 +149,8 @@ TEST (StateRestore, ChunkCarriesOnlyWhatASaveKeeps)
     StateProcessor p;
     p.prepareToPlay (44100.0, 128);
     p.params.setProperty (TestProcessor::gain, 9.0, nullptr);
-    const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brivane-written-by-chunk");
+    const brivane::test::ScopedTempFolder temp;
+    const auto target = temp.folder.getChildFile ("brivane-written-by-chunk");
     const double tuning = p.globalParams["tuning"];
 
     p.restore (textBlock (chunkWith ("magic=\"Brivane\" version=\"0.9.0\"",
@@ -294,7 +295,8 @@ TEST (StateRestore, PresetsLoadUndoablyKeepBypassAndNameTheProgram)
     EXPECT_NE (p.params[qrel::id::progname].toString(), "Bass\\Warm");
 
     // Outside the presets folder the name is the file's own.
-    const auto pad = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brivane-test-Pad.brvnpreset");
+    const brivane::test::ScopedTempFolder elsewhere;
+    const auto pad = elsewhere.folder.getChildFile ("brivane-test-Pad.brvnpreset");
     ASSERT_TRUE (warm.copyFileTo (pad));
     p.command (qrel::id::loadprogram, pad);
     EXPECT_EQ (p.params[qrel::id::progname].toString(), "brivane-test-Pad");

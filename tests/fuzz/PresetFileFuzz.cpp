@@ -3,12 +3,12 @@
 // filtering and merges.
 #include "framework/RegularFile.h"
 #include "framework/StateChunk.h"
+#include "tests/support/TempFolder.h"
 #include "tests/fuzz/RestoreMerges.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -23,13 +23,12 @@ juce::ValueTree makeDefaults()
     return root;
 }
 
-// Made once and never destroyed, so the clean-up at exit can still use it.
+// In a folder of its own (mkdtemp); made once and never destroyed, so the
+// clean-up at exit can still use it.
 const juce::File& presetFile()
 {
     static const juce::File* const file = [] {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("brivane-preset-fuzz-" + juce::String (getpid()));
-        folder.createDirectory();
+        const auto folder = brivane::test::makeTempFolder ("brivane-preset-fuzz-");
         auto* made = new juce::File (folder.getChildFile ("Fuzz.brvnpreset"));
         std::atexit ([] { presetFile().getParentDirectory().deleteRecursively(); });
         return made;

@@ -6,13 +6,13 @@
 #include "framework/BoundedXml.h"
 #include "framework/Registry.h"
 #include "framework/SettingsFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -22,12 +22,11 @@ void require (bool condition)
         std::abort();
 }
 
-// A HOME of its own, made once and never destroyed, so the clean-up at exit can still use it.
+// A HOME of its own (mkdtemp), made once and never destroyed, so the clean-up at exit can still use it.
 const juce::File& home()
 {
     static const juce::File* const folder = [] {
-        auto* made = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                         .getChildFile ("brivane-xml-fuzz-" + juce::String (getpid())));
+        auto* made = new juce::File (brivane::test::makeTempFolder ("brivane-xml-fuzz-"));
         made->getChildFile (".config/Quenrill").createDirectory();
         setenv ("HOME", made->getFullPathName().toRawUTF8(), 1);
         std::atexit ([] { home().deleteRecursively(); });

@@ -1,6 +1,7 @@
 #include "editor/ColourIds.h"
 #include "editor/ColourScheme.h"
 #include "gui/ProductColours.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,9 @@ namespace
 {
 struct ProductColours : ::testing::Test
 {
-    juce::TemporaryFile tmp;
-    juce::File folder = tmp.getFile();
+    const brivane::test::ScopedTempFolder temp;
+    juce::File folder = temp.folder.getChildFile ("schemes");
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
 };
 
 TEST_F (ProductColours, DefaultsWithoutASchemeFile)

@@ -102,19 +102,8 @@ int measuredDelay (juce::AudioPluginInstance& plugin, int block)
     return found;
 }
 
-namespace
-{
-juce::File makeFreshHome()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("brivane-home-", "", false);
-    folder.createDirectory();
-    return folder;
-}
-} // namespace
-
 ScopedFreshHome::ScopedFreshHome()
-    : folder (makeFreshHome()), previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    : folder (makeTempFolder ("brivane-home-")), previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
 {
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "tests/support/MessagePump.h"
+#include "tests/support/TempFolder.h"
 
 #include <memory>
 #include <utility>
@@ -34,7 +35,8 @@ int measuredDelay (juce::AudioPluginInstance& plugin, int block);
 
 // A HOME of its own for one test, restored and deleted afterwards: what the
 // test finds in the settings, data and presets folders is what it made itself,
-// whichever tests ran before it in the same process.
+// whichever tests ran before it in the same process. Made by mkdtemp in the
+// process's private temp folder, 0755 so that a child run as nobody reaches it.
 class ScopedFreshHome
 {
 public:
