@@ -1,7 +1,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include "tests/support/TempFolder.h"
 
+#include <cstdlib>
 #include <ctime>
 
 namespace brivane::bench
@@ -16,12 +18,17 @@ inline double threadCpuSeconds()
 }
 
 // The body of a benchmark main, once the benchmarks are registered and
-// whatever they need (JUCE's message thread) is set up.
+// whatever they need (JUCE's message thread) is set up. The processors they
+// build read and write settings and presets under HOME: a HOME of their own,
+// made by mkdtemp and removed afterwards, leaves the user's alone.
 inline int runBenchmarks (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+    const brivane::test::ScopedTempFolder home ("brivane-bench-home-");
+    setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
