@@ -7,6 +7,7 @@
 // the function is defined), named unlike any other file's cloned function
 // (clang 14 makes the resolver a global symbol), and keep what it calls
 // inline so that the callees are compiled for the same target.
+// tests/dsp/ClangVectorClones.cmake checks that clang makes the clones.
 // Sanitised builds keep one baseline copy: their runtimes start after the
 // loader has resolved the choice.
 #if defined(__has_feature)
