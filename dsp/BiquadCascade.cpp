@@ -342,9 +342,28 @@ inline __attribute__ ((always_inline)) void runStages (BiquadStage* stages, Stag
     }
 }
 
-template <typename Lanes>
-QREL_VECTOR_CLONES void runCascade (BiquadStage* stages, StageState* st, int count, Lanes io, int numSamples,
-                                    int rampCount) noexcept
+// The clones sit on plain functions, one per lane kind, as clang 14 clones no
+// templates. Each writes the stage-count switch out: a shared always-inline
+// template in between makes GCC schedule the loops differently.
+QREL_VECTOR_CLONES void runMonoCascade (BiquadStage* stages, StageState* st, int count, MonoLanes io, int numSamples,
+                                        int rampCount) noexcept
+{
+    switch (count)
+    {
+        case 1: runStages<1> (stages, st, io, numSamples, rampCount); break;
+        case 2: runStages<2> (stages, st, io, numSamples, rampCount); break;
+        case 3: runStages<3> (stages, st, io, numSamples, rampCount); break;
+        case 4: runStages<4> (stages, st, io, numSamples, rampCount); break;
+        case 5: runStages<5> (stages, st, io, numSamples, rampCount); break;
+        case 6: runStages<6> (stages, st, io, numSamples, rampCount); break;
+        case 7: runStages<7> (stages, st, io, numSamples, rampCount); break;
+        case 8: runStages<8> (stages, st, io, numSamples, rampCount); break;
+        default: break;
+    }
+}
+
+QREL_VECTOR_CLONES void runStereoCascade (BiquadStage* stages, StageState* st, int count, StereoLanes io,
+                                          int numSamples, int rampCount) noexcept
 {
     switch (count)
     {
@@ -446,10 +465,10 @@ void BiquadCascade::process (float* const* channels, int numSamples, int numChan
 
 void BiquadCascade::processMono (float* data, int numSamples, int rampCount, StageState* stateBase)
 {
-    runCascade (stages, stateBase, stageCount, MonoLanes { data }, numSamples, rampCount);
+    runMonoCascade (stages, stateBase, stageCount, MonoLanes { data }, numSamples, rampCount);
 }
 
 void BiquadCascade::processStereo (float* left, float* right, int numSamples, int rampCount)
 {
-    runCascade (stages, states, stageCount, StereoLanes { left, right }, numSamples, rampCount);
+    runStereoCascade (stages, states, stageCount, StereoLanes { left, right }, numSamples, rampCount);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <link.h>
+#include <malloc.h> // declares memalign, which this file replaces
 #include <execinfo.h>
 #include <random>
 #include <vector>
