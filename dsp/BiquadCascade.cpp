@@ -343,41 +343,34 @@ inline __attribute__ ((always_inline)) void runStages (BiquadStage* stages, Stag
 }
 
 // The clones sit on plain functions, one per lane kind, as clang 14 clones no
-// templates. Each writes the stage-count switch out: a shared always-inline
+// templates. Both take the stage-count switch as text: a shared always-inline
 // template in between makes GCC schedule the loops differently.
+#define QREL_RUN_STAGES_BY_COUNT                                                   \
+    switch (count)                                                                 \
+    {                                                                              \
+        case 1: runStages<1> (stages, st, io, numSamples, rampCount); break;       \
+        case 2: runStages<2> (stages, st, io, numSamples, rampCount); break;       \
+        case 3: runStages<3> (stages, st, io, numSamples, rampCount); break;       \
+        case 4: runStages<4> (stages, st, io, numSamples, rampCount); break;       \
+        case 5: runStages<5> (stages, st, io, numSamples, rampCount); break;       \
+        case 6: runStages<6> (stages, st, io, numSamples, rampCount); break;       \
+        case 7: runStages<7> (stages, st, io, numSamples, rampCount); break;       \
+        case 8: runStages<8> (stages, st, io, numSamples, rampCount); break;       \
+        default: break;                                                            \
+    }
+
 QREL_VECTOR_CLONES void runMonoCascade (BiquadStage* stages, StageState* st, int count, MonoLanes io, int numSamples,
                                         int rampCount) noexcept
 {
-    switch (count)
-    {
-        case 1: runStages<1> (stages, st, io, numSamples, rampCount); break;
-        case 2: runStages<2> (stages, st, io, numSamples, rampCount); break;
-        case 3: runStages<3> (stages, st, io, numSamples, rampCount); break;
-        case 4: runStages<4> (stages, st, io, numSamples, rampCount); break;
-        case 5: runStages<5> (stages, st, io, numSamples, rampCount); break;
-        case 6: runStages<6> (stages, st, io, numSamples, rampCount); break;
-        case 7: runStages<7> (stages, st, io, numSamples, rampCount); break;
-        case 8: runStages<8> (stages, st, io, numSamples, rampCount); break;
-        default: break;
-    }
+    QREL_RUN_STAGES_BY_COUNT
 }
 
 QREL_VECTOR_CLONES void runStereoCascade (BiquadStage* stages, StageState* st, int count, StereoLanes io,
                                           int numSamples, int rampCount) noexcept
 {
-    switch (count)
-    {
-        case 1: runStages<1> (stages, st, io, numSamples, rampCount); break;
-        case 2: runStages<2> (stages, st, io, numSamples, rampCount); break;
-        case 3: runStages<3> (stages, st, io, numSamples, rampCount); break;
-        case 4: runStages<4> (stages, st, io, numSamples, rampCount); break;
-        case 5: runStages<5> (stages, st, io, numSamples, rampCount); break;
-        case 6: runStages<6> (stages, st, io, numSamples, rampCount); break;
-        case 7: runStages<7> (stages, st, io, numSamples, rampCount); break;
-        case 8: runStages<8> (stages, st, io, numSamples, rampCount); break;
-        default: break;
-    }
+    QREL_RUN_STAGES_BY_COUNT
 }
+#undef QREL_RUN_STAGES_BY_COUNT
 } // namespace
 
 BiquadCascade::BiquadCascade()
