@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +123,15 @@ bool writeSettings (const juce::File& file, const std::initializer_list<std::pai
         pairs.set (key, value);
     const auto bytes = qrel::SettingsFile::format (pairs);
     return file.getParentDirectory().createDirectory() && file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+// Waits (up to 30 s) until each named settings_writer process has read the
+// file and said so beside it.
+void waitUntilReady (std::initializer_list<const char*> names)
+{
+    const auto ready = [] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
+    for (int waited = 0; ! std::all_of (names.begin(), names.end(), ready) && waited < 30000; waited += 10)
+        juce::Thread::sleep (10);
 }
 } // namespace
 
@@ -414,9 +425,7 @@ TEST (GlobalSettings, TwoProcessesSavingTheFileKeepEachOthersKeys)
         ASSERT_TRUE (start (b, "b", "tuning=442.0"));
 
         // Both have read the file before either writes.
-        const auto ready = [] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
-        for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
-            juce::Thread::sleep (10);
+        waitUntilReady ({ "a", "b" });
         ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create());
         ASSERT_TRUE (settingsFile().getSiblingFile ("go-b").create());
 
@@ -490,9 +499,7 @@ TEST (GlobalSettings, TwoSessionsKeepEachOthersSettingsWhateverTheLockFileIs)
         };
         ASSERT_TRUE (start (a, "a", "guiscale=150.0")) << c.name;
         ASSERT_TRUE (start (b, "b", "tuning=442.0")) << c.name;
-        const auto ready = [&] (const char* name) { return settingsFile().getSiblingFile (juce::String ("ready-") + name).exists(); };
-        for (int waited = 0; ! (ready ("a") && ready ("b")) && waited < 30000; waited += 10)
-            juce::Thread::sleep (10);
+        waitUntilReady ({ "a", "b" });
 
         // Both end at the same moment: without a usable lock file they take
         // the folder's, and a stale holder of the lock file is waited for.
@@ -638,8 +645,7 @@ TEST (GlobalSettings, ARefusedFileThatCannotBeLinkedIsMovedAside)
     juce::ChildProcess user;
     ASSERT_TRUE (user.start (juce::StringArray { BRIVANE_SETTINGS_WRITER, settingsFile().getFullPathName(), "a", "0",
                                                  "guiscale=150.0", juce::String (nobody) }, 0));
-    for (int waited = 0; ! settingsFile().getSiblingFile ("ready-a").exists() && waited < 30000; waited += 10)
-        juce::Thread::sleep (10);
+    waitUntilReady ({ "a" });
     ASSERT_TRUE (settingsFile().getSiblingFile ("go-a").create());
     ASSERT_TRUE (user.waitForProcessToFinish (30000));
     EXPECT_EQ (user.getExitCode(), 0u);
